@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 namespace bench {
 
@@ -74,43 +75,80 @@ std::pair<Figure, Figure> measureInTurns(const Figure& ours, const std::function
 }
 
 namespace {
-// Whether the figures meet a goal written in one of the tables' usual forms: "ratio >= R",
-// ">= Nx …", "<= Nx …" or "at most Nx …" (of the peer's time), ">= N <unit>" (the project's median),
-// "p50 <= floor + N <unit>". A goal in parentheses, or "none", is no goal here; one with more than one
-// condition, or in another form, is left to the program's notes.
-QString goalVerdict(const QString& goal, double ratio, const Figure& ours, const Figure& peer)
+// What decides a goal: the ratio of the medians against a threshold, or the project's median, or its
+// median over the peer's, against a bound.
+struct Decider {
+    enum Kind { Ratio, AtLeast, Under, AddedAtMost } kind = Ratio;
+    double bound = -1;
+};
+
+// The goal's decider when it is written in one of the tables' usual forms: "ratio >= R", ">= Nx …",
+// "<= Nx …" or "at most Nx …" (of the peer's time), ">= N <unit>" or "under N <unit>" (the project's
+// median), "p50 <= floor + N <unit>". A goal in parentheses, or "none", is no goal here; one with more
+// than one condition, or in another form, is left to the program's notes.
+std::optional<Decider> goalDecider(const QString& text, const Figure& ours)
 {
-    const QString text = goal.trimmed();
-    if (text.isEmpty() || text.startsWith(QLatin1Char('(')) || text.startsWith(QLatin1String("none")))
-        return QStringLiteral("no goal at this size");
     const QString number = QStringLiteral("(\\d+(?:\\.\\d+)?)");
-    double threshold = -1;
     // A stated ratio decides; it is the form a goal takes when it names the peer's time.
     if (const auto m = QRegularExpression(QStringLiteral("ratio >= ") + number).match(text); m.hasMatch())
-        threshold = m.captured(1).toDouble();
-    else if (const QString plain = QString(text).remove(QRegularExpression(QStringLiteral("\\([^)]*\\)")));
-             plain.contains(QLatin1Char(',')) || plain.contains(QLatin1String(" and ")))
-        return {};
-    else if (const auto m = QRegularExpression(QStringLiteral("^>= ") + number + QStringLiteral("x\\b")).match(text);
-             m.hasMatch())
-        threshold = m.captured(1).toDouble();
-    else if (const auto m
-             = QRegularExpression(QStringLiteral("^(?:<=|at most) ") + number + QStringLiteral("x\\b")).match(text);
-             m.hasMatch())
-        threshold = 1.0 / m.captured(1).toDouble();
-    else if (const auto m = QRegularExpression(QStringLiteral("^>= ") + number + QStringLiteral(" (\\S+)")).match(text);
-             m.hasMatch() && m.captured(2) == ours.unit)
-        return ours.median() >= m.captured(1).toDouble() ? QStringLiteral("goal met") : QStringLiteral("goal missed");
-    else if (const auto m
-             = QRegularExpression(QStringLiteral("^p50 <= floor \\+ ") + number + QStringLiteral(" (\\S+)$"))
-                   .match(text);
-             m.hasMatch() && m.captured(2) == ours.unit)
-        return ours.median() - peer.median() <= m.captured(1).toDouble() ? QStringLiteral("goal met")
-                                                                         : QStringLiteral("goal missed");
-    if (threshold <= 0 || ratio <= 0)
-        return {};
-    // The ratio itself, not as printed: 2.02x the floor rounds to 0.50 and is still over a 2x goal.
-    return ratio >= threshold - 1e-9 ? QStringLiteral("goal met") : QStringLiteral("goal missed");
+        return Decider { Decider::Ratio, m.captured(1).toDouble() };
+    if (const QString plain = QString(text).remove(QRegularExpression(QStringLiteral("\\([^)]*\\)")));
+        plain.contains(QLatin1Char(',')) || plain.contains(QLatin1String(" and ")))
+        return std::nullopt;
+    if (const auto m = QRegularExpression(QStringLiteral("^>= ") + number + QStringLiteral("x\\b")).match(text);
+        m.hasMatch())
+        return Decider { Decider::Ratio, m.captured(1).toDouble() };
+    if (const auto m
+        = QRegularExpression(QStringLiteral("^(?:<=|at most) ") + number + QStringLiteral("x\\b")).match(text);
+        m.hasMatch())
+        return Decider { Decider::Ratio, 1.0 / m.captured(1).toDouble() };
+    if (const auto m = QRegularExpression(QStringLiteral("^>= ") + number + QStringLiteral(" (\\S+)")).match(text);
+        m.hasMatch() && m.captured(2) == ours.unit)
+        return Decider { Decider::AtLeast, m.captured(1).toDouble() };
+    if (const auto m = QRegularExpression(QStringLiteral("^under ") + number + QStringLiteral(" (\\S+)$")).match(text);
+        m.hasMatch() && m.captured(2) == ours.unit)
+        return Decider { Decider::Under, m.captured(1).toDouble() };
+    if (const auto m
+        = QRegularExpression(QStringLiteral("^p50 <= floor \\+ ") + number + QStringLiteral(" (\\S+)$")).match(text);
+        m.hasMatch() && m.captured(2) == ours.unit)
+        return Decider { Decider::AddedAtMost, m.captured(1).toDouble() };
+    return std::nullopt;
+}
+
+// The deciding figure repetition by repetition (the two sides ran in turns): the ratio oriented as
+// printed, the project's own figure, or the project's over the peer's.
+Figure decidingFigure(const Decider& decider, const Figure& ours, const Figure& peer)
+{
+    Figure figure { QString(), ours.unit, {}, true };
+    if (decider.kind == Decider::AtLeast || decider.kind == Decider::Under) {
+        figure.samples = ours.samples;
+        return figure;
+    }
+    for (qsizetype i = 0; i < std::min(ours.samples.size(), peer.samples.size()); ++i) {
+        const double a = ours.samples.at(i);
+        const double b = peer.samples.at(i);
+        if (decider.kind == Decider::AddedAtMost)
+            figure.samples.append(a - b);
+        else if (a > 0 && b > 0)
+            figure.samples.append(ours.higherIsBetter ? a / b : b / a);
+    }
+    return figure;
+}
+
+bool meets(const Decider& decider, double value)
+{
+    switch (decider.kind) {
+    case Decider::Ratio:
+        // The ratio itself, not as printed: 2.02x the floor rounds to 0.50 and is still over a 2x goal.
+        return value >= decider.bound - 1e-9;
+    case Decider::AtLeast:
+        return value >= decider.bound;
+    case Decider::Under:
+        return value < decider.bound;
+    case Decider::AddedAtMost:
+        return value <= decider.bound;
+    }
+    return false;
 }
 } // namespace
 
@@ -131,9 +169,33 @@ void printTable(const QString& title, const Figure& ours, const Figure& peer, co
     std::printf("== %s\n", qPrintable(title));
     std::printf("  %-34s %12s %12s %12s\n", "", "min", "median", "max");
     std::printf("%s\n%s\n", qPrintable(row(ours)), qPrintable(row(peer)));
-    const QString verdict = goalVerdict(goal, ratio, ours, peer);
-    std::printf("  ratio (project vs peer, >1 is better): %.2f   goal: %s   [%s]\n", ratio, qPrintable(goal),
-        qPrintable(verdict.isEmpty() ? QStringLiteral("goal judged in the notes") : verdict));
+
+    const QString text = goal.trimmed();
+    QString verdict;
+    QString spread;
+    if (text.isEmpty() || text.startsWith(QLatin1Char('(')) || text.startsWith(QLatin1String("none"))) {
+        verdict = QStringLiteral("no goal at this size");
+    } else if (const std::optional<Decider> decider = goalDecider(text, ours);
+               decider && (decider->kind != Decider::Ratio || (decider->bound > 0 && ratio > 0))) {
+        const double decided = decider->kind == Decider::Ratio ? ratio
+            : decider->kind == Decider::AddedAtMost            ? ours.median() - peer.median()
+                                                               : ours.median();
+        verdict = meets(*decider, decided) ? QStringLiteral("goal met") : QStringLiteral("goal missed");
+        // A verdict that some repetitions would have turned is within the run's noise.
+        const Figure by = decidingFigure(*decider, ours, peer);
+        if (!by.samples.isEmpty()) {
+            const bool unit = decider->kind != Decider::Ratio;
+            spread = QStringLiteral(" (by repetition %1%4, %2%4, %3%4)")
+                         .arg(by.min(), 0, 'f', unit ? 1 : 2)
+                         .arg(by.median(), 0, 'f', unit ? 1 : 2)
+                         .arg(by.max(), 0, 'f', unit ? 1 : 2)
+                         .arg(unit ? QLatin1Char(' ') + ours.unit : QString());
+            if (meets(*decider, by.min()) != meets(*decider, by.max()))
+                verdict += QStringLiteral(", within the noise");
+        }
+    }
+    std::printf("  ratio (project vs peer, >1 is better): %.2f%s   goal: %s   [%s]\n", ratio, qPrintable(spread),
+        qPrintable(goal), qPrintable(verdict.isEmpty() ? QStringLiteral("goal judged in the notes") : verdict));
     std::fflush(stdout);
 }
 

@@ -8,7 +8,11 @@
 //   opening after it was closed, each once the page has shown for a second after the login, as a
 //   merchant looks at it before the first key. Every repetition is a fresh process of this
 //   program, so nothing of an earlier opening is kept: no compiled type, no loaded plugin, no
-//   made object.
+//   made object;
+// - beside those, the same first openings in the real program under a private X server as a
+//   screen reader hears them (the AT-SPI walks' harness and cashier_page_focus.py): from the key
+//   press sent through XTest to the bus's arrival of the first focus event on a control, one
+//   program run per repetition, each screen opened once in it.
 #include "BenchLogin.h"
 #include "BenchTable.h"
 #include "BenchWaits.h"
@@ -20,6 +24,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QDir>
+#include <QHash>
 #include <QJSValue>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -40,6 +45,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
 
 Q_IMPORT_QML_PLUGIN(MerloAppPlugin)
 
@@ -555,6 +561,49 @@ struct Result {
     QString landed;
 };
 
+// The real program's first openings of one run, by opening's name: the ms to the first focus and to
+// the first control focused (none when the screen gave none), and where each landed.
+struct ProgramOpening {
+    double firstMs = 0;
+    std::optional<double> controlMs;
+    QString firstLanded;
+    QString controlLanded;
+};
+
+struct ProgramRun {
+    QHash<QString, ProgramOpening> openings;
+    QStringList failed;
+};
+
+ProgramRun runProgram()
+{
+    const QString source = qEnvironmentVariable("CASHIER_SOURCE_DIR", QStringLiteral(CASHIER_SOURCE_DIR_PATH));
+    const QString binary = qEnvironmentVariable("CASHIER_BINARY_DIR", QStringLiteral(CASHIER_BINARY_DIR_PATH));
+    QProcess walk;
+    walk.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    walk.start(u"bash"_s,
+        { source + u"/tests/app/atspi/run_keyboard_walk.sh"_s, binary, source + u"/bench/cashier_page_focus.py"_s });
+    if (!walk.waitForFinished(300000) || walk.exitCode() != 0)
+        qFatal("the real program's openings failed: %s", walk.readAllStandardOutput().right(2000).constData());
+    ProgramRun run;
+    for (const QByteArray& line : walk.readAllStandardOutput().split('\n')) {
+        const QList<QByteArray> fields = line.split('\t');
+        if (fields.value(0) != "focus-opening")
+            continue;
+        const QString name = QString::fromUtf8(fields.value(1));
+        if (fields.value(2) == "failed") {
+            run.failed.append(u"%1 (%2)"_s.arg(name, QString::fromUtf8(fields.value(3))));
+            continue;
+        }
+        ProgramOpening opening { fields.value(2).toDouble(), std::nullopt, QString::fromUtf8(fields.value(4)),
+            QString::fromUtf8(fields.value(5)) };
+        if (fields.value(3) != "-")
+            opening.controlMs = fields.value(3).toDouble();
+        run.openings.insert(name, opening);
+    }
+    return run;
+}
+
 // One opening in this process: the session, its first and its second opening.
 int runChild(const Opening& opening)
 {
@@ -652,6 +701,59 @@ int main(int argc, char** argv)
     std::printf("  goal: first opening's median under 100 ms for each: %s\n", met ? "met" : "missed");
     for (const QString& landing : landings)
         bench::printNote(u"focus: "_s + landing);
+
+    // The real program, a run per repetition; ctest's quick run leaves it out (a minute a run).
+    if (options.quick) {
+        bench::printNote(u"the real program's openings: not run with --quick"_s);
+        std::fflush(stdout);
+        return 0;
+    }
+    // By opening: the time to the first focus, to the first control, and how many runs gave one.
+    QHash<QString, bench::Figure> firstFocus;
+    QHash<QString, bench::Figure> control;
+    QHash<QString, QString> landed;
+    QStringList failures;
+    for (int i = 0; i < options.repetitions; ++i) {
+        const ProgramRun run = runProgram();
+        for (auto it = run.openings.cbegin(); it != run.openings.cend(); ++it) {
+            firstFocus[it.key()].samples.append(it->firstMs);
+            if (it->controlMs)
+                control[it.key()].samples.append(*it->controlMs);
+            landed.insert(it.key(), u"first %1, control %2"_s.arg(it->firstLanded, it->controlLanded));
+        }
+        failures += run.failed;
+    }
+    std::printf("== Cashier page: openings in the real program (Xvfb, AT-SPI as a screen reader hears them), key "
+                "press -> first control focused, a program run per repetition\n");
+    std::printf("  %-52s %8s %8s %8s %9s %11s\n", "", "min", "median", "max", "fixture", "1st focus");
+    bool programMet = true;
+    for (const auto& [first, second] : figures) {
+        QString name;
+        for (const Opening& opening : openings()) {
+            if (opening.label == first.label)
+                name = opening.name;
+        }
+        if (!firstFocus.contains(name))
+            continue;
+        const bench::Figure& real = control[name];
+        const bool met
+            = !real.samples.isEmpty() && real.samples.size() == firstFocus[name].samples.size() && real.median() < 100;
+        if (real.samples.isEmpty()) {
+            std::printf("  %-52s %8s %8s %8s %9.1f %11.1f  ms (n=0)  missed: no control\n", qPrintable(first.label),
+                "-", "-", "-", first.median(), firstFocus[name].median());
+        } else {
+            std::printf("  %-52s %8.1f %8.1f %8.1f %9.1f %11.1f  ms (n=%lld)  %s\n", qPrintable(first.label),
+                real.min(), real.median(), real.max(), first.median(), firstFocus[name].median(),
+                qlonglong(real.samples.size()), met ? "met" : "missed");
+        }
+        programMet = programMet && met;
+    }
+    std::printf(
+        "  goal: first opening's median under 100 ms to a control for each: %s\n", programMet ? "met" : "missed");
+    for (auto it = landed.cbegin(); it != landed.cend(); ++it)
+        bench::printNote(u"real program's focus: %1 -> %2"_s.arg(it.key(), it.value()));
+    for (const QString& failure : failures)
+        bench::printNote(u"real program: not reached: "_s + failure);
     std::fflush(stdout);
     return 0;
 }

@@ -1,7 +1,9 @@
 // Reminder matching: a payment notice to alertRequested on the reminder controller with 5,000
-// cached tasks, and the longest GUI-thread stall of recordHandledPayment while a sync run writes
-// 10,000 tasks on a pool thread. Beside each the floor: a bare identity SELECT on the same file
-// through its own QSqlQuery connection (no token derivation, no decryption, no bookkeeping).
+// cached tasks, beside the floor of a bare identity SELECT on the same file through its own
+// QSqlQuery connection (no token derivation, no decryption, no bookkeeping). Then the longest
+// GUI-thread stall of recordHandledPayment while a sync run writes 10,000 tasks on a pool thread,
+// beside the floor of the same write made bare (its select and two inserts in one transaction, the
+// cache's pragmas) on a file no other writer holds, while the same run writes in the background.
 #include "BenchTable.h"
 #include "FakeDataProtection.h"
 #include "FakeReminderService.h"
@@ -13,6 +15,7 @@
 #include "settings/TokenStore.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QEventLoop>
 #include <QFutureWatcher>
 #include <QJsonArray>
@@ -121,6 +124,58 @@ private:
     std::unique_ptr<QSqlQuery> m_query;
 };
 
+// The floor of a handled payment's write: what recordHandledPayment writes, on a file of its own.
+class BareWrite {
+public:
+    explicit BareWrite(const QString& path)
+        : m_name(QUuid::createUuid().toString())
+    {
+        QSqlDatabase database = QSqlDatabase::addDatabase(u"QSQLITE"_s, m_name);
+        database.setDatabaseName(path);
+        check(database.open(), "bare write open");
+        QSqlQuery setup(database);
+        for (const QString& statement :
+            { u"PRAGMA journal_mode=WAL"_s, u"PRAGMA synchronous=FULL"_s,
+                u"CREATE TABLE handled(partition_key TEXT NOT NULL,payment_order_id TEXT NOT NULL,"
+                "created_at TEXT NOT NULL,PRIMARY KEY(partition_key,payment_order_id))"_s,
+                u"CREATE TABLE receipts(partition_key TEXT NOT NULL,payment_order_id TEXT NOT NULL,"
+                "task_id TEXT NOT NULL,created_at TEXT NOT NULL,PRIMARY KEY(partition_key,payment_order_id,task_id))"_s })
+            check(setup.exec(statement), "bare write setup");
+        m_database = database;
+    }
+    ~BareWrite()
+    {
+        m_database = QSqlDatabase();
+        QSqlDatabase::removeDatabase(m_name);
+    }
+
+    void record(const QString& orderId, const QString& taskId)
+    {
+        check(m_database.transaction(), "bare write begin");
+        QSqlQuery select(m_database);
+        select.prepare(u"SELECT 1 FROM handled WHERE partition_key=? AND payment_order_id=?"_s);
+        select.addBindValue(u"p"_s);
+        select.addBindValue(orderId);
+        check(select.exec() && !select.next(), "bare write select");
+        select.finish();
+        const QString now = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
+        QSqlQuery receipt(m_database);
+        receipt.prepare(u"INSERT OR IGNORE INTO receipts VALUES(?,?,?,?)"_s);
+        for (const QString& value : { u"p"_s, orderId, taskId, now })
+            receipt.addBindValue(value);
+        check(receipt.exec(), "bare write receipt");
+        QSqlQuery insert(m_database);
+        insert.prepare(u"INSERT INTO handled VALUES(?,?,?)"_s);
+        for (const QString& value : { u"p"_s, orderId, now })
+            insert.addBindValue(value);
+        check(insert.exec() && m_database.commit(), "bare write insert");
+    }
+
+private:
+    QString m_name;
+    QSqlDatabase m_database;
+};
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -191,24 +246,25 @@ int main(int argc, char** argv)
     for (int i = 0; i < written; ++i)
         bigUpserts.append(task(i, u"w"_s));
     bench::Figure stall { u"recordHandledPayment, longest call"_s, u"ms"_s, {}, false };
-    bench::Figure floorStall { u"bare identity SELECT, longest call"_s, u"ms"_s, {}, false };
-    const QString token = FakeReminderService::identityToken(identityKey, u"wechat_openid"_s, payer(1));
+    bench::Figure floorStall { u"bare handled write, longest call"_s, u"ms"_s, {}, false };
+    BareWrite floorWrite(dir.filePath(u"bare-writes.sqlite3"_s));
     int order = 0;
     for (int run = 0; run < options.repetitions; ++run) {
         for (const bool bare : { false, true }) {
             const QJsonObject page { { u"taskUpserts"_s, bigUpserts }, { u"deletedTaskIds"_s, QJsonArray() },
-                { u"nextCursor"_s, u"w%1"_s.arg(run) } };
+                { u"nextCursor"_s, u"w%1%2"_s.arg(run).arg(bare) } };
             QFuture<ReminderSyncWriteResult> future = cache.applySyncAsync(page, false);
             double longest = 0;
             int calls = 0;
             while (!future.isFinished() || calls == 0) {
+                const QString orderId = u"stall-%1"_s.arg(++order);
                 const double start = bench::nowSeconds();
                 if (bare) {
-                    floorLookup.find(token);
+                    floorWrite.record(orderId, u"t-000001"_s);
                 } else {
                     QStringList fresh;
                     bool already = false;
-                    check(cache.recordHandledPayment(u"stall-%1"_s.arg(++order), { u"t-000001"_s }, &fresh, &already),
+                    check(cache.recordHandledPayment(orderId, { u"t-000001"_s }, &fresh, &already),
                         "recordHandledPayment");
                 }
                 longest = std::max(longest, msSince(start));
@@ -221,7 +277,16 @@ int main(int argc, char** argv)
         }
     }
     bench::printTable(
-        u"Reminder match: longest GUI-thread call while %1 tasks are written in the background"_s.arg(written), stall,
-        floorStall, u"p99 of the notice path < 20 ms"_s);
+        u"Reminder match: longest GUI-thread call recording a handled payment while %1 tasks are written in the "
+        "background"_s.arg(written),
+        stall, floorStall, u"under 20 ms"_s);
+    bench::printNote(u"longest call per run (min, median, max): station %1, %2, %3 ms; bare write %4, %5, %6 ms; "
+                     "station over floor by run: %7"_s.arg(stall.min(), 0, 'f', 2)
+                         .arg(stall.median(), 0, 'f', 2)
+                         .arg(stall.max(), 0, 'f', 2)
+                         .arg(floorStall.min(), 0, 'f', 2)
+                         .arg(floorStall.median(), 0, 'f', 2)
+                         .arg(floorStall.max(), 0, 'f', 2)
+                         .arg(bench::ratioSpread(stall, floorStall)));
     return 0;
 }

@@ -1,4 +1,4 @@
-add_cashier_bench(xlsx_export SOURCES ${CMAKE_CURRENT_LIST_DIR}/xlsx_export.cpp LIBS Cashier::orders)
+add_cashier_bench(xlsx_export SOURCES ${CMAKE_CURRENT_LIST_DIR}/xlsx_export.cpp LIBS cashier_test_support Cashier::orders Cashier::backend cashier_uiplugin Qt6::Qml)
 target_compile_definitions(bench_xlsx_export PRIVATE CASHIER_SOURCE_DIR_PATH="${PROJECT_SOURCE_DIR}")
 # A second peer when Debian's libxlsxwriter-dev is installed.
 find_library(CASHIER_XLSXWRITER_LIB xlsxwriter)

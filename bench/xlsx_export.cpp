@@ -1,9 +1,14 @@
-// bench_xlsx_export: the order workbook (sheet building plus our stored-ZIP writer) against
-// libxlsxwriter's constant-memory mode (goal at 100k orders) and openpyxl's write-only mode (goal at
-// 10k orders) writing the same rows, header and summary, in turns. Prints time, file size and each
-// side's own peak memory per size.
+// bench_xlsx_export: the orders tab's export as the page makes it (its export flow's own script over
+// the order controller's loaded list: the rows' JSON text, the controller's re-reading of that text,
+// the sheet and our stored-ZIP writer) against libxlsxwriter's constant-memory mode (goal at 100k
+// orders) and openpyxl's write-only mode (goal at 10k orders) writing the same rows, header and
+// summary, in turns. Prints time, the C++ part's share, file size and each side's own peak memory.
 #include "BenchTable.h"
+#include "FakeBackend.h"
 #include "OpenpyxlPeer.h"
+#include "backend/QtHttpClient.h"
+#include "backend/TransactionRepository.h"
+#include "orders/OrderController.h"
 #include "orders/OrderExport.h"
 #include "orders/XlsxWriter.h"
 
@@ -13,12 +18,19 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlEngine>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QtQml/qqmlextensionplugin.h>
 
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <utility>
+
+Q_IMPORT_QML_PLUGIN(MerloAppPlugin)
 
 using namespace Qt::StringLiterals;
 using namespace openpyxl_peer;
@@ -46,6 +58,75 @@ QJsonArray makeOrders(int count)
     }
     return orders;
 }
+
+// The orders tab's export as the page runs it: its export flow's script (OrderSheets.callExport)
+// with the page's rows of the controller's list, cached for the feature filter when the list came, as
+// the page caches them; only the export itself is timed.
+const char* pageExportSource = R"(
+import QtQml
+import "qrc:/qt/qml/MerloApp/pages/cashier/orders/OrderSheets.js" as OrderSheets
+import "qrc:/qt/qml/MerloApp/pages/cashier/orders/OrderValues.js" as Orders
+QtObject {
+    id: page
+    property var filteredRows: null
+    function cacheRows() {
+        filteredRows = Orders.paymentOrderRows(orderController, orderController.orderRows(),
+                                               { discountOnly: false, refundOnly: false,
+                                                 bounds: { minCents: -1, maxCents: -1 } }, []).filtered
+        return filteredRows.length
+    }
+    function orderControllerObject() { return orderController }
+    function filteredPaymentOrders() { return filteredRows }
+    function exportTo(path) { return OrderSheets.callExport(page, "payment", path) !== null }
+}
+)";
+
+// The order controller with `orders` loaded from the fake backend's list, and the page's export.
+class PageExport {
+public:
+    explicit PageExport(const QJsonArray& orders)
+    {
+        if (!m_backend.start())
+            qFatal("fake backend did not start");
+        m_backend.setJsonRoute("GET", u"/transaction/list"_s,
+            QJsonObject { { u"code"_s, 0 }, { u"message"_s, u"ok"_s }, { u"data"_s, orders } });
+        m_client = std::make_unique<QtHttpClient>(QUrl(m_backend.baseUrl().toString() + u"/"_s));
+        m_repository = std::make_unique<TransactionRepository>(m_client.get());
+        m_controller = std::make_unique<OrderController>(m_repository.get(), nullptr);
+        if (!m_controller->loadOrdersForTerminals({ 1 }))
+            qFatal("the list did not load: %s", qPrintable(m_controller->errorMessage()));
+        m_engine.rootContext()->setContextProperty(u"orderController"_s, m_controller.get());
+        QQmlComponent component(&m_engine);
+        component.setData(pageExportSource, QUrl(u"page_export.qml"_s));
+        m_page.reset(component.create());
+        if (!m_page)
+            qFatal("page export: %s", qPrintable(component.errorString()));
+        QVariant rows;
+        QMetaObject::invokeMethod(m_page.get(), "cacheRows", Q_RETURN_ARG(QVariant, rows));
+        if (rows.toInt() != orders.size())
+            qFatal("the page's rows are %d of %d", rows.toInt(), int(orders.size()));
+    }
+
+    // Seconds from the export's call to its file written.
+    double run(const QString& path)
+    {
+        const double start = bench::nowSeconds();
+        QVariant ok;
+        QMetaObject::invokeMethod(m_page.get(), "exportTo", Q_RETURN_ARG(QVariant, ok), Q_ARG(QVariant, path));
+        const double seconds = bench::nowSeconds() - start;
+        if (!ok.toBool())
+            qFatal("the page's export failed: %s", qPrintable(m_controller->errorMessage()));
+        return seconds;
+    }
+
+private:
+    FakeBackend m_backend;
+    std::unique_ptr<QtHttpClient> m_client;
+    std::unique_ptr<TransactionRepository> m_repository;
+    std::unique_ptr<OrderController> m_controller;
+    QQmlEngine m_engine;
+    std::unique_ptr<QObject> m_page;
+};
 
 #ifdef CASHIER_HAVE_XLSXWRITER
 // The sheet's texts as the C strings libxlsxwriter takes, made before its clock: a C program would
@@ -152,11 +233,13 @@ int main(int argc, char** argv)
     for (const int size : sizes) {
         const QJsonArray orders = makeOrders(size);
         const QString path = folder.filePath(u"orders-%1.xlsx"_s.arg(size));
-        const auto exportOnce = [&] {
+        PageExport page(orders);
+        const QString partPath = folder.filePath(u"part-%1.xlsx"_s.arg(size));
+        const auto writeOnce = [&] {
             const double start = bench::nowSeconds();
             const XlsxSheet sheet = buildOrderExportSheet(orders);
             QString error;
-            if (!XlsxWriter::write(path, sheet, &error))
+            if (!XlsxWriter::write(partPath, sheet, &error))
                 qFatal("export failed: %s", qPrintable(error));
             return bench::nowSeconds() - start;
         };
@@ -167,7 +250,8 @@ int main(int argc, char** argv)
             peer.emplace(sheet, folder.path());
 
         // Every side once per turn, so that a load spike falls on all of them.
-        bench::Figure ours { u"sheet + XlsxWriter"_s, u"s"_s, {}, false };
+        bench::Figure ours { u"page's export, whole path"_s, u"s"_s, {}, false };
+        bench::Figure written { u"sheet + XlsxWriter"_s, u"s"_s, {}, false };
         bench::Figure building { u"sheet only"_s, u"s"_s, {}, false };
         bench::Figure openpyxl { u"openpyxl write-only"_s, u"s"_s, {}, false };
 #ifdef CASHIER_HAVE_XLSXWRITER
@@ -176,7 +260,8 @@ int main(int argc, char** argv)
         bench::Figure lxw { u"libxlsxwriter constant_memory"_s, u"s"_s, {}, false };
 #endif
         for (int i = 0; i < options.repetitions; ++i) {
-            ours.samples.append(exportOnce());
+            ours.samples.append(page.run(path));
+            written.samples.append(writeOnce());
             building.samples.append([&] {
                 const double start = bench::nowSeconds();
                 const XlsxSheet built = buildOrderExportSheet(orders);
@@ -214,7 +299,12 @@ int main(int argc, char** argv)
         } else {
             bench::printNote(u"openpyxl: skipped above %1 orders"_s.arg(openpyxlMaxSize));
         }
-        bench::printNote(u"of which building the sheet: median %1 s"_s.arg(building.median(), 0, 'f', 4));
+        bench::printTable(
+            u"bench_xlsx_export: %1 orders, the page's whole export beside the sheet and file alone"_s.arg(size), ours,
+            written, u"none; the rest is the rows' JSON text and its re-reading"_s);
+        bench::printNote(u"of the page's export: the sheet and file median %1 s, of which building the sheet %2 s; "
+                         "the rows' text and its re-reading the rest"_s.arg(written.median(), 0, 'f', 4)
+                             .arg(building.median(), 0, 'f', 4));
         bench::printNote(peaks);
         bench::printNote(files);
     }

@@ -2,6 +2,7 @@
 
 #include "HeldUserInput.h"
 #include "HttpRequestLog.h"
+#include "core/PooledWork.h"
 
 #include <QEventLoop>
 #include <QIODevice>
@@ -269,20 +270,27 @@ bool QtHttpClient::isCompleteAnswer(const QNetworkReply* reply, int httpStatus)
     }
 }
 
-void QtHttpClient::readReply(QNetworkReply* reply, bool timedOut, const QUrl& url, qint64 maxBytes, bool write,
-    ApiResult& result, QByteArray& body)
+bool QtHttpClient::readTransport(
+    QNetworkReply* reply, bool timedOut, const QUrl& url, qint64 maxBytes, ApiResult& result, QByteArray& body)
 {
     if (isTooLarge(reply) && !timedOut) {
         body.clear();
         result.httpStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         result.networkError = tooLargeMessage(maxBytes);
-        return;
+        return false;
     }
     // An aborted reply is closed; reading it would only warn.
     body = reply->isOpen() ? reply->readAll() : QByteArray();
     result.httpStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const bool failed = reply->error() != QNetworkReply::NoError;
-    if (!failed || !body.isEmpty()) {
+    result.answerComplete = isCompleteAnswer(reply, result.httpStatus);
+    if (reply->error() != QNetworkReply::NoError)
+        result.networkError = networkErrorMessage(reply->error(), reply->errorString(), timedOut, url);
+    return true;
+}
+
+void QtHttpClient::readEnvelope(const QByteArray& body, bool write, ApiResult& result)
+{
+    if (result.networkError.isEmpty() || !body.isEmpty()) {
         const ApiResult envelope = parseApiResponse(body);
         result.code = envelope.code;
         result.message = envelope.message;
@@ -292,10 +300,8 @@ void QtHttpClient::readReply(QNetworkReply* reply, bool timedOut, const QUrl& ur
     // A write is decided by the backend's word only: its envelope, read to the end. A gateway's
     // page, or a body the peer cut where no length marks its end, leaves the write's outcome
     // unknown as a timeout does. A read keeps the text of what came.
-    result.answerComplete = isCompleteAnswer(reply, result.httpStatus)
-        && (!write || (result.envelopeRead && !isGatewayStatus(result.httpStatus)));
-    if (failed)
-        result.networkError = networkErrorMessage(reply->error(), reply->errorString(), timedOut, url);
+    result.answerComplete
+        = result.answerComplete && (!write || (result.envelopeRead && !isGatewayStatus(result.httpStatus)));
 }
 
 ApiResult QtHttpClient::send(const ApiRequest& request)
@@ -345,7 +351,8 @@ ApiResult QtHttpClient::send(const ApiRequest& request)
 
     QByteArray body;
     result.requestSent = sent;
-    readReply(reply, timedOut, networkRequest.url(), request.maxAnswerBytes, isWrite(request), result, body);
+    if (readTransport(reply, timedOut, networkRequest.url(), request.maxAnswerBytes, result, body))
+        readEnvelope(body, isWrite(request), result);
     log.finish(result, reply, timedOut, body, isTooLarge(reply));
     reply->deleteLater();
     return result;
@@ -399,19 +406,38 @@ void QtHttpClient::sendAsync(const ApiRequest& request, QObject* context, Callba
     });
     QObject::connect(reply, &QNetworkReply::finished, timer, &QTimer::stop);
     QObject::connect(reply, &QNetworkReply::requestSent, reply, [reply] { reply->setProperty(sentProperty, true); });
+    QThreadPool* pool = m_answerReadPool ? m_answerReadPool : QThreadPool::globalInstance();
     QObject::connect(reply, &QNetworkReply::finished, reply,
-        [reply, networkRequest, maxBytes = request.maxAnswerBytes, write = isWrite(request), log, weakContext,
+        [reply, networkRequest, maxBytes = request.maxAnswerBytes, write = isWrite(request), pool, log, weakContext,
             contextGiven, callback = std::move(callback)] {
             ApiResult result;
             result.requestSent = reply->property(sentProperty).toBool();
             const bool timedOut = reply->property(timedOutProperty).toBool();
             QByteArray body;
-            readReply(reply, timedOut, networkRequest.url(), maxBytes, write, result, body);
-            log->finish(result, reply, timedOut, body, isTooLarge(reply));
-            // Scheduled before the callback: the callback may destroy the client and this reply.
-            reply->deleteLater();
-            if (!contextGiven || weakContext)
-                callback(result);
+            const bool read = readTransport(reply, timedOut, networkRequest.url(), maxBytes, result, body);
+            const auto answer = [reply, timedOut, log, weakContext, contextGiven, callback](
+                                    const ApiResult& result, const QByteArray& body) {
+                log->finish(result, reply, timedOut, body, isTooLarge(reply));
+                // Scheduled before the callback: the callback may destroy the client and this reply.
+                reply->deleteLater();
+                if (!contextGiven || weakContext)
+                    callback(result);
+            };
+            if (!read || body.size() < PooledAnswerBytes) {
+                if (read)
+                    readEnvelope(body, write, result);
+                answer(result, body);
+                return;
+            }
+            // The pool's thread holds its own copies only; a reply destroyed meanwhile (its client
+            // gone) drops the answer, as a dead context does.
+            runPooled<ApiResult>(
+                pool, reply,
+                [result, body, write]() mutable {
+                    readEnvelope(body, write, result);
+                    return result;
+                },
+                [answer, body](const ApiResult& result) { answer(result, body); });
         });
     timer->start();
 }

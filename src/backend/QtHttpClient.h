@@ -10,6 +10,8 @@
 
 #include <utility>
 
+class QThreadPool;
+
 // Sends JSON requests below one base URL, with timeouts, path checks and a redacted request log.
 class QtHttpClient : public HttpClient {
 public:
@@ -31,6 +33,10 @@ public:
     // No exchange waits longer than this, whatever its request asks (0, the default: no limit).
     // Tests end an answer that stalls with it instead of waiting out a real timeout.
     void setTimeoutLimitMs(int ms) { m_timeoutLimitMs = ms; }
+    // An asynchronous answer this long or longer is read (its envelope parsed) on the pool, off the
+    // GUI thread: a month of orders would hold it for a second. The global pool unless set.
+    void setAnswerReadPool(QThreadPool* pool) { m_answerReadPool = pool; }
+    static constexpr qint64 PooledAnswerBytes = 1024 * 1024;
 
     static bool isValidRelativeApiPath(const QString& path);
     static int effectiveTimeoutMs(int requestedMs);
@@ -46,13 +52,18 @@ private:
     static bool isCompleteAnswer(const QNetworkReply* reply, int httpStatus);
     static void limitResponseSize(QNetworkReply* reply, qint64 maxBytes);
     static bool isTooLarge(const QNetworkReply* reply);
-    static void readReply(QNetworkReply* reply, bool timedOut, const QUrl& url, qint64 maxBytes, bool write,
-        ApiResult& result, QByteArray& body);
+    // The transport's part of a finished reply: status, body, error, whether the answer came whole.
+    // False when the answer was refused for its size: there is no envelope to read then.
+    static bool readTransport(
+        QNetworkReply* reply, bool timedOut, const QUrl& url, qint64 maxBytes, ApiResult& result, QByteArray& body);
+    // The envelope in the body; a write's answer counts as whole only when it is the envelope.
+    static void readEnvelope(const QByteArray& body, bool write, ApiResult& result);
     void wakeBlockingSendWaiters();
 
     QUrl m_baseUrl;
     QNetworkAccessManager m_manager;
     int m_timeoutLimitMs = 0;
+    QThreadPool* m_answerReadPool = nullptr;
     bool m_busy = false;
     // Callers that wait for the blocking send in flight to end.
     QList<std::pair<QPointer<QObject>, std::function<void()>>> m_blockingSendWaiters;

@@ -7,6 +7,7 @@
 #include "backend/TransactionRepository.h"
 #include "core/JsonRead.h"
 #include "core/Money.h"
+#include "core/PooledWork.h"
 
 #include <QDateTime>
 #include <QJsonDocument>
@@ -140,50 +141,84 @@ void OrderController::startOrdersLoad(const OrdersLoadRequest& request)
         });
 }
 
-void OrderController::finishOrdersLoad(
-    const OrdersLoadRequest& request, quint64 generation, quint64 sessionGeneration, const ApiResult& result)
+bool OrderController::takesOrdersAnswer(quint64 generation, quint64 sessionGeneration)
 {
     if (generation != m_ordersLoadGeneration) {
         qCInfo(lcOrders) << "orders list-load dropped reason=superseded generation=" << generation;
-        return;
+        return false;
     }
     if (m_repository->client()->sessionGeneration() != sessionGeneration) {
         // The answer belongs to the previous login: nothing of it may show.
         qCInfo(lcOrders) << "orders list-load dropped reason=session-changed generation=" << generation;
         resetOrderState();
-        return;
+        return false;
     }
     if (m_pendingOrdersLoad) {
         const OrdersLoadRequest next = *m_pendingOrdersLoad;
         m_pendingOrdersLoad.reset();
         startOrdersLoad(next);
+        return false;
+    }
+    return true;
+}
+
+void OrderController::finishOrdersLoad(
+    const OrdersLoadRequest& request, quint64 generation, quint64 sessionGeneration, const ApiResult& result)
+{
+    if (!takesOrdersAnswer(generation, sessionGeneration))
+        return;
+    if (!result.isSuccess()) {
+        setErrorMessage(apiErrorText(result, listFallback));
+        endOrdersLoad(generation, false);
         return;
     }
-    bool success = result.isSuccess();
-    if (success)
-        publishRecords(result, request.payType);
-    else
-        setErrorMessage(apiErrorText(result, listFallback));
+    // A month of orders takes the GUI thread a second to read: the records are made on the pool
+    // and taken over here in one move, if the load is still the current one then.
+    QThreadPool* pool = m_listReadPool ? m_listReadPool : QThreadPool::globalInstance();
+    runPooled<OrdersRead>(
+        pool, this,
+        [result, payType = request.payType, threads = m_listReadThreads] {
+            return readOrders(result, payType, threads);
+        },
+        [this, generation, sessionGeneration](const OrdersRead& read) {
+            if (!takesOrdersAnswer(generation, sessionGeneration))
+                return;
+            publishRead(read);
+            endOrdersLoad(generation, true);
+        });
+}
+
+void OrderController::endOrdersLoad(quint64 generation, bool success)
+{
     qCInfo(lcOrders) << "orders list-load finished generation=" << generation << "success=" << success;
     m_ordersLoading = false;
     emit ordersLoadingChanged();
     emit ordersLoadFinished(success);
 }
 
+OrderController::OrdersRead OrderController::readOrders(const ApiResult& result, const QString& payType, int threads)
+{
+    OrdersRead read;
+    read.shown = filterOrdersByPayType(recordsArray(result.data()), payType);
+    // One read of the rows gives the page its rows and the summary its figures; a long list is
+    // read in parts on `threads` threads (a short one on one: PaymentOrderList decides).
+    read.list = std::make_shared<const PaymentOrderList>(PaymentOrderList::fromRecords(read.shown, threads));
+    read.summary = read.list->paidSummary();
+    if (const QByteArray& answer = result.answer(); !answer.isEmpty())
+        read.source = OrdersSource { answer.size(), qHash(QByteArrayView(answer)), payType };
+    return read;
+}
+
 void OrderController::publishRecords(const ApiResult& result, const QString& payType)
 {
-    const QJsonArray records = recordsArray(result.data());
-    const QJsonArray shown = filterOrdersByPayType(records, payType);
-    // One read of the rows gives the page its rows and the summary its figures; a long list is
-    // read in parts on two threads (a short one on one: PaymentOrderList decides). All is ready before
-    // any signal, whatever the list's length.
-    auto list = std::make_shared<const PaymentOrderList>(PaymentOrderList::fromRecords(shown, m_listReadThreads));
-    const PaidOrderSummary summary = list->paidSummary();
-    std::optional<OrdersSource> source;
-    if (const QByteArray& answer = result.answer(); !answer.isEmpty())
-        source = OrdersSource { answer.size(), qHash(QByteArrayView(answer)), payType };
-    setOrders(shown, std::move(list), std::nullopt, std::move(source));
-    setSummary(summary.count, summary.netCents);
+    publishRead(readOrders(result, payType, m_listReadThreads));
+}
+
+void OrderController::publishRead(const OrdersRead& read)
+{
+    // All is ready before any signal, whatever the list's length.
+    setOrders(read.shown, read.list, std::nullopt, read.source);
+    setSummary(read.summary.count, read.summary.netCents);
 }
 
 // --- one order -----------------------------------------------------------------

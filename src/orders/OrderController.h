@@ -21,6 +21,7 @@
 
 struct ApiResult;
 class PrintService;
+class QThreadPool;
 class RefundGrant;
 class TransactionRepository;
 
@@ -80,6 +81,9 @@ public:
     void setRefundGrant(RefundGrant* grant) { m_refundGrant = grant; }
     // A long list is read in parts on this many threads, this one included (two unless set).
     void setListReadThreads(int threads) { m_listReadThreads = std::max(1, threads); }
+    // An asynchronous load's records are read on this pool, off the GUI thread (the global pool
+    // unless set).
+    void setListReadPool(QThreadPool* pool) { m_listReadPool = pool; }
     void resetOrderState();
 
     // The order the last successful refund was checked against, as fetched then, and its id; the
@@ -113,11 +117,9 @@ public:
     Q_INVOKABLE PaymentOrderRows* orderRows() const;
 
     // The payment list's rules for the order screens (PaymentOrderList), so the page keeps no copy.
-    // What the screens cache of ordersJson for the payment kind's feature filter: row indexes,
-    // summary and column facts, read once per list.
-    Q_INVOKABLE QVariantMap paymentOrderRows(bool discountOnly, bool refundOnly, double minCents, double maxCents,
-        const QVariantList& averageExcludeCents) const;
-    // The same of records the page holds, which it hands over once per list.
+    // What the screens cache of records the page holds for the payment kind's feature filter: row
+    // indexes, summary and column facts, read once per list (the controller's own list answers
+    // through orderRows()).
     Q_INVOKABLE QVariantMap paymentOrderRowsOf(const QJsonArray& records, bool discountOnly, bool refundOnly,
         double minCents, double maxCents, const QVariantList& averageExcludeCents) const;
     Q_INVOKABLE QVariantMap paymentOrderSummary(
@@ -174,6 +176,10 @@ private:
     bool runDetailCall(DetailCall call, qlonglong orderId);
     bool runDetailCall(DetailCall call, const QString& orderId);
     bool failWith(const ApiResult& result, const QString& fallback);
+    // False when the answer of that load is not to be shown: superseded, of another session (the
+    // state reset), or followed by a waiting request (started now).
+    bool takesOrdersAnswer(quint64 generation, quint64 sessionGeneration);
+    void endOrdersLoad(quint64 generation, bool success);
     void publishRecords(const ApiResult& result, const QString& payType);
 
     // Where a list's records were read from: the answer's text, by its size and hash, and the pay
@@ -184,6 +190,16 @@ private:
         QString payType;
         bool operator==(const OrdersSource&) const = default;
     };
+    // A list answer's records as the screens take them, with the rules' reading and the summary.
+    struct OrdersRead {
+        QJsonArray shown;
+        std::shared_ptr<const PaymentOrderList> list;
+        PaidOrderSummary summary;
+        std::optional<OrdersSource> source;
+    };
+    // Touches nothing but its arguments: an asynchronous load runs it on a pool thread.
+    static OrdersRead readOrders(const ApiResult& result, const QString& payType, int threads);
+    void publishRead(const OrdersRead& read);
     // The records of a new list, the rules' reading of them when made already (publishRecords), its
     // text when it is not the records' own (a whole data object), and where they were read from.
     void setOrders(const QJsonArray& records, std::shared_ptr<const PaymentOrderList> read = nullptr,
@@ -205,6 +221,7 @@ private:
     RefundGrant* m_refundGrant = nullptr;
     ReceiptOptions m_receiptOptions;
     int m_listReadThreads = 2;
+    QThreadPool* m_listReadPool = nullptr;
     QJsonArray m_orderRecords;
     // The list's text, written from the records when first asked for: the screens take the records.
     // Before the first list it is the empty text, given rather than written.

@@ -21,13 +21,6 @@ QVariantList variantList(const QList<double>& values)
 
 } // namespace
 
-QVariantMap OrderController::paymentOrderRows(
-    bool discountOnly, bool refundOnly, double minCents, double maxCents, const QVariantList& averageExcludeCents) const
-{
-    return paymentOrderList()->pageRows(PaymentOrderList::Filter { discountOnly, refundOnly, minCents, maxCents },
-        PaymentOrderList::centsFrom(averageExcludeCents));
-}
-
 QVariantMap OrderController::paymentOrderRowsOf(const QJsonArray& records, bool discountOnly, bool refundOnly,
     double minCents, double maxCents, const QVariantList& averageExcludeCents) const
 {

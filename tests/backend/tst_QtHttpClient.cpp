@@ -5,10 +5,14 @@
 
 #include <QElapsedTimer>
 #include <QJsonArray>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+#include <QThread>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <memory>
@@ -402,6 +406,76 @@ private slots:
             QCOMPARE(result.data().toArray().size(), 3);
         if (body.isEmpty() && networkError)
             QVERIFY(result.data().isNull());
+    }
+
+    void longAnswerIsReadOnThePool_data()
+    {
+        QTest::addColumn<int>("items");
+        QTest::addColumn<bool>("pooled");
+
+        QTest::newRow("short") << 10 << false;
+        QTest::newRow("long") << 200000 << true;
+    }
+
+    // A long answer's envelope is read on the client's pool, not the GUI thread: held up while the
+    // pool is busy, and whole once it is free. A short one is read at once.
+    void longAnswerIsReadOnThePool()
+    {
+        QFETCH(int, items);
+        QFETCH(bool, pooled);
+        QJsonArray data;
+        for (int i = 0; i < items; ++i)
+            data.append(i);
+        m_backend->setJsonRoute("GET", "/api/orders", ok(data));
+        QThreadPool pool;
+        pool.setMaxThreadCount(1);
+        QSemaphore release;
+        const auto unblock = qScopeGuard([&release] { release.release(); });
+        pool.start([&release] { release.acquire(); });
+        QtHttpClient client(apiBase());
+        client.setAnswerReadPool(&pool);
+        std::optional<ApiResult> answer;
+        QThread* calledOn = nullptr;
+        client.sendAsync(request(ApiRequest::Get, "orders"), nullptr, [&](ApiResult result) {
+            calledOn = QThread::currentThread();
+            answer = result;
+        });
+        if (pooled) {
+            QTRY_COMPARE_WITH_TIMEOUT(m_backend->requests().size(), 1, 5000);
+            QTest::qWait(300);
+            QVERIFY(!answer.has_value());
+        }
+        release.release();
+        QTRY_VERIFY_WITH_TIMEOUT(answer.has_value(), 10000);
+        QCOMPARE(calledOn, QThread::currentThread());
+        QVERIFY(answer->isSuccess());
+        QVERIFY(answer->answerComplete);
+        QCOMPARE(answer->data().toArray().size(), items);
+    }
+
+    // A client destroyed while the pool reads its answer drops the answer, as it drops any other.
+    void destroyingTheClientDropsAnAnswerOnThePool()
+    {
+        QJsonArray data;
+        for (int i = 0; i < 200000; ++i)
+            data.append(i);
+        m_backend->setJsonRoute("GET", "/api/orders", ok(data));
+        QThreadPool pool;
+        pool.setMaxThreadCount(1);
+        QSemaphore release;
+        const auto unblock = qScopeGuard([&release] { release.release(); });
+        pool.start([&release] { release.acquire(); });
+        auto client = std::make_unique<QtHttpClient>(apiBase());
+        client->setAnswerReadPool(&pool);
+        int calls = 0;
+        client->sendAsync(request(ApiRequest::Get, "orders"), nullptr, [&](ApiResult) { ++calls; });
+        QTRY_COMPARE_WITH_TIMEOUT(m_backend->requests().size(), 1, 5000);
+        QTest::qWait(300);
+        client.reset();
+        release.release();
+        QVERIFY(pool.waitForDone(10000));
+        QTest::qWait(50);
+        QCOMPARE(calls, 0);
     }
 
     void timeoutAbortsTheCall_data()

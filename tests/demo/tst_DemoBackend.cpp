@@ -267,7 +267,8 @@ private slots:
 
         const auto [from, to] = s.today();
         QVERIFY(s.orders->loadOrdersForTerminals({ DemoAccount::terminalId }, 0, rangeText(from), rangeText(to)));
-        const QVariantMap screen = s.orders->paymentOrderRows(false, false, -1, -1, {}).value(u"summary"_s).toMap();
+        const std::unique_ptr<PaymentOrderRows> rows(s.orders->orderRows());
+        const QVariantMap screen = rows->summary({});
         const QString path = s.folders.root() + u"/day.xlsx"_s;
         QVERIFY2(s.orders->exportLoadedOrders(path, s.orders->ordersJson()), qPrintable(s.orders->errorMessage()));
         const QJsonObject cells = readWorkbook(path).value(u"cells"_s).toObject();

@@ -9,14 +9,20 @@
 #include "backend/TransactionRepository.h"
 #include "orders/OrderController.h"
 #include "orders/OrderRecords.h"
+#include "orders/PaymentOrderList.h"
+#include "orders/PaymentOrderRows.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThreadPool>
 #include <QUrlQuery>
 
+#include <algorithm>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -39,6 +45,63 @@ QJsonValue json(const char* text)
 QString compact(const char* text)
 {
     return QString::fromUtf8(QJsonDocument::fromJson(QByteArray(text)).toJson(QJsonDocument::Compact));
+}
+
+// What the screens cache of a list for the feature filter: its rows' records newest first, the kept
+// ones, the summary and the column facts.
+struct PageRows {
+    QJsonArray unfiltered;
+    QJsonArray filtered;
+    QVariantMap summary;
+    QVariantMap unfilteredColumns;
+    QVariantMap filteredColumns;
+    bool operator==(const PageRows&) const = default;
+};
+
+QList<qint64> idsOf(const QJsonArray& records)
+{
+    QList<qint64> ids;
+    for (const QJsonValue& record : records)
+        ids.append(record.toObject().value(u"id"_s).toInteger());
+    return ids;
+}
+
+// The controller's list as the screens read it, through its row list.
+PageRows pageRowsOf(const OrderController& orders, const PaymentOrderList::Filter& filter, const QVariantList& exclude)
+{
+    const std::unique_ptr<PaymentOrderRows> rows(orders.orderRows());
+    const QVariantMap page
+        = rows->pageRows(filter.discountOnly, filter.refundOnly, filter.minCents, filter.maxCents, exclude);
+    // The two lists are the script's to own; one list when the filter keeps every row.
+    std::unique_ptr<QObject> unfiltered(page.value(u"unfiltered"_s).value<QObject*>());
+    QObject* filtered = page.value(u"filtered"_s).value<QObject*>();
+    std::unique_ptr<QObject> ownFiltered(filtered == unfiltered.get() ? nullptr : filtered);
+    const auto recordsOf = [](QObject* object) {
+        QJsonArray records;
+        const auto* list = qobject_cast<const PaymentOrderRows*>(object);
+        for (int i = 0; list && i < list->length(); ++i)
+            records.append(list->record(i));
+        return records;
+    };
+    return PageRows { recordsOf(unfiltered.get()), recordsOf(filtered), page.value(u"summary"_s).toMap(),
+        page.value(u"unfilteredColumns"_s).toMap(), page.value(u"filteredColumns"_s).toMap() };
+}
+
+// The same of the rules' own reading of records, which gives its rows as indexes.
+PageRows pageRowsOf(const QJsonArray& records, const PaymentOrderList::Filter& filter, const QList<double>& exclude)
+{
+    const QVariantMap page = PaymentOrderList::fromRecords(records).pageRows(filter, exclude);
+    const auto recordsAt = [&records](const QVariant& indexes) {
+        QJsonArray rows;
+        for (const QVariant& index : indexes.toList())
+            rows.append(records.at(index.toInt()));
+        return rows;
+    };
+    const QJsonArray unfiltered = recordsAt(page.value(u"unfiltered"_s));
+    const QVariant filtered = page.value(u"filtered"_s);
+    return PageRows { unfiltered, filtered.isNull() ? unfiltered : recordsAt(filtered),
+        page.value(u"summary"_s).toMap(), page.value(u"unfilteredColumns"_s).toMap(),
+        page.value(u"filteredColumns"_s).toMap() };
 }
 
 QJsonObject failure(const QString& message)
@@ -422,9 +485,10 @@ private slots:
                 u"ordersLoadingChanged"_s, u"ordersLoadFinished"_s }));
         // The order screens' reading, made on workers beside the text, is the text's own.
         const auto screensReadTheText = [this] {
-            const PaymentOrderList read = PaymentOrderList::fromListJson(m_orders->ordersJson());
-            QCOMPARE(m_orders->paymentOrderRows(false, true, 100, -1, { 1250 }),
-                read.pageRows(PaymentOrderList::Filter { false, true, 100, -1 }, { 1250 }));
+            const PaymentOrderList::Filter filter { false, true, 100, -1 };
+            const PageRows expected = pageRowsOf(orderListRecords(m_orders->ordersJson()), filter, { 1250 });
+            QVERIFY(!expected.filtered.isEmpty());
+            QCOMPARE(pageRowsOf(*m_orders, filter, { 1250 }), expected);
         };
         screensReadTheText();
 
@@ -487,7 +551,62 @@ private slots:
         QVERIFY2(loaded, qPrintable(m_orders->errorMessage()));
         QCOMPARE(m_orders->orderCount(), expected.count);
         QCOMPARE(m_orders->totalAmountCents(), expected.netCents);
-        QCOMPARE(m_orders->paymentOrderRows(false, false, -1, -1, {}).value(u"unfiltered"_s).toList().size(), 100000);
+        QCOMPARE(pageRowsOf(*m_orders, {}, {}).unfiltered.size(), 100000);
+    }
+
+    void aListIsReadOffTheGuiThread_data()
+    {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::newRow("nothing") << QString();
+        QTest::newRow("a reset") << u"reset"_s;
+        QTest::newRow("a newer load") << u"load"_s;
+    }
+
+    // A list's records are read on the controller's pool, not the GUI thread: the answer waits there
+    // while the pool is busy, and is shown after only if its load is still the current one.
+    void aListIsReadOffTheGuiThread()
+    {
+        QFETCH(QString, meanwhile);
+        MessageCapture log;
+        serveList(json(R"([{"id":9,"amount":9,"status":1}])"));
+        QThreadPool pool;
+        pool.setMaxThreadCount(1);
+        QSemaphore release;
+        const auto unblock = qScopeGuard([&release] { release.release(); });
+        pool.start([&release] { release.acquire(); });
+        m_orders->setListReadPool(&pool);
+        QSignalSpy finished(m_orders.get(), &OrderController::ordersLoadFinished);
+        QVERIFY(m_orders->loadOrdersForTerminalsAsync({ 5 }));
+        // The answer reaches the controller right after its exchange is logged as ended.
+        const auto logged = [&log](const QString& text) {
+            const QStringList lines = log.all();
+            return std::any_of(lines.cbegin(), lines.cend(), [&text](const QString& line) {
+                return line.contains(text) && (!text.startsWith(u"HTTP"_s) || line.contains(u"transaction/list"_s));
+            });
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(logged(u"HTTP end"_s), 10000);
+        QVERIFY(m_orders->ordersLoading());
+        QCOMPARE(finished.size(), 0);
+        QVERIFY(m_orders->orderRecords().isEmpty());
+
+        if (meanwhile == u"reset"_s) {
+            m_orders->resetOrderState();
+        } else if (meanwhile == u"load"_s) {
+            serveList(json(R"([{"id":2,"amount":2,"status":1}])"));
+            QVERIFY(m_orders->loadOrdersForTerminalsAsync({ 5 }));
+        }
+        release.release();
+        if (meanwhile == u"reset"_s) {
+            QTRY_VERIFY_WITH_TIMEOUT(logged(u"list-load dropped reason=superseded"_s), 10000);
+            QCOMPARE(finished.size(), 0);
+            QVERIFY(m_orders->orderRecords().isEmpty());
+            return;
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 10000);
+        QVERIFY(finished.first().first().toBool());
+        QCOMPARE(m_orders->orderCount(), 1);
+        QCOMPARE(idsOf(QJsonDocument::fromJson(m_orders->ordersJson().toUtf8()).array()),
+            QList<qint64> { meanwhile == u"load"_s ? 2 : 9 });
     }
 
     // Every record is read here, whatever its values: an amount named infinity too.
@@ -499,15 +618,14 @@ private slots:
         QVERIFY(m_orders->loadOrdersForTerminalsAsync({ 5 }));
         QVERIFY(finished.wait(10000));
         QVERIFY(m_orders->ordersJson().contains(u"Infinity"_s));
-        const QVariantMap rows = m_orders->paymentOrderRows(false, false, -1, -1, {});
-        QCOMPARE(rows.value(u"unfiltered"_s).toList(), QVariantList({ 1, 0 }));
-        QCOMPARE(rows.value(u"summary"_s).toMap().value(u"total"_s).toDouble(), qInf());
+        const PageRows rows = pageRowsOf(*m_orders, {}, {});
+        QCOMPARE(idsOf(rows.unfiltered), QList<qint64>({ 2, 1 }));
+        QCOMPARE(rows.summary.value(u"total"_s).toDouble(), qInf());
 
         serveList(json(R"([{"id":1,"amount":2,"status":1}])"));
         QVERIFY(m_orders->loadOrdersForTerminalsAsync({ 5 }));
         QVERIFY(finished.wait(10000));
-        QCOMPARE(
-            m_orders->paymentOrderRows(false, false, -1, -1, {}).value(u"unfiltered"_s).toList(), QVariantList { 0 });
+        QCOMPARE(idsOf(pageRowsOf(*m_orders, {}, {}).unfiltered), QList<qint64> { 1 });
     }
 
     void aFailedLoadKeepsTheLastList_data()
