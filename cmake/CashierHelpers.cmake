@@ -162,11 +162,11 @@ function(cashier_test_target var module cls)
 endfunction()
 
 # add_cashier_test(<module> <Class> [SOURCES <extra files...>] [LIBS <targets...>] [STANDALONE]
-#                  [TIMEOUT <s>] [LABELS <labels...>] [ENV <VAR=value...>] [XVFB])
+#                  [TIMEOUT <s>] [LABELS <labels...>] [ENV <VAR=value...>] [XVFB] [REAL_SHERPA])
 # Adds tst_<Class>.cpp to the folder's test program and registers it as CTest "<module>_<Class>"
-# with the offscreen platform.
+# with the offscreen platform. REAL_SHERPA: the test loads the shipped sherpa-onnx library.
 function(add_cashier_test module cls)
-    cmake_parse_arguments(ARG "XVFB;STANDALONE" "TIMEOUT" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
+    cmake_parse_arguments(ARG "XVFB;STANDALONE;REAL_SHERPA" "TIMEOUT" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
     if(CASHIER_UNITY_BUILD AND NOT ARG_STANDALONE)
         set(target tst_${module})
         if(NOT TARGET ${target})
@@ -212,6 +212,13 @@ function(add_cashier_test module cls)
     endif()
     set_tests_properties(${module}_${cls} PROPERTIES
         TIMEOUT ${ARG_TIMEOUT} LABELS "${module};${ARG_LABELS}" ENVIRONMENT "${env}")
+    if(ARG_REAL_SHERPA AND CASHIER_SANITIZE)
+        # The library's own blocks are left out of the leak check for these tests alone, so that a
+        # result of it that a caller elsewhere drops is still reported. Named last, this file wins over
+        # the suite's (LeakSanitizer reads one); it holds the suite's entries too.
+        set_property(TEST ${module}_${cls} APPEND PROPERTY ENVIRONMENT_MODIFICATION
+            "LSAN_OPTIONS=string_append::suppressions=${CASHIER_LSAN_REAL_SHERPA_SUPPRESSIONS}")
+    endif()
 endfunction()
 
 # add_cashier_qml_test(<name> DIR <folder with tst_*.qml>)

@@ -57,3 +57,11 @@ inline bool exitedCleanly(const QProcess& program)
 {
     return program.exitStatus() == QProcess::NormalExit && program.exitCode() == 0;
 }
+
+// QtTest cuts a failed check's text at 1,024 bytes, so a station that did not end cleanly has its
+// report logged whole before the check that fails.
+inline void logUnlessClean(bool finished, const QProcess& program, const QString& report)
+{
+    if (!finished || !exitedCleanly(program))
+        qWarning().noquote() << report;
+}

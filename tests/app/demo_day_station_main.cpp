@@ -6,6 +6,7 @@
 #include "StationDriver.h"
 #include "app/Startup.h"
 #include "core/PersistentLog.h"
+#include "payment/PaymentController.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -20,6 +21,7 @@
 #include <QQmlContext>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -194,13 +196,23 @@ private slots:
             passed.append(focusedText());
         }
         QVERIFY2(focusedText().startsWith(QStringLiteral("二维码收款")), qPrintable(passed.join(QLatin1Char('|'))));
+        // On a slow build the customer can have paid by the time the popup shows: the waiting state is
+        // looked for among the states the payment went through, not read once after the popup.
+        auto* paymentController = qobject_cast<PaymentController*>(payment);
+        QVERIFY(paymentController);
+        QStringList states;
+        const QMetaObject::Connection watch = connect(paymentController, &PaymentController::stateChanged, this,
+            [&states, paymentController] { states.append(paymentController->stateText()); });
+        const auto unwatch = qScopeGuard([&watch] { QObject::disconnect(watch); });
         press(Qt::Key_Return);
         QTRY_VERIFY_WITH_TIMEOUT(overlayOpen(page(), "desktopQrPaymentPopup"), 5000);
         m_qrOrder = payment->property("orderId").toLongLong();
         QVERIFY(m_qrOrder > 0);
-        QCOMPARE(payment->property("stateText").toString(), QStringLiteral("等待顾客支付"));
 
-        QVERIFY(succeeded.wait(15000));
+        QVERIFY(succeeded.size() == 1 || succeeded.wait(15000));
+        const qsizetype waiting = states.indexOf(QStringLiteral("等待顾客支付"));
+        QVERIFY2(waiting >= 0 && states.indexOf(QStringLiteral("支付成功"), waiting) > waiting,
+            qPrintable(states.join(QLatin1Char('|'))));
         QCOMPARE(succeeded.first().at(0).toLongLong(), m_qrOrder);
         QCOMPARE(succeeded.first().at(1).toInt(), 1250);
         QCOMPARE(callPage("paymentDisplayStatusText").toString(), QStringLiteral("支付成功"));

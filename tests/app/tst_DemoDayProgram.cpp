@@ -75,6 +75,7 @@ private slots:
         const bool finished = runStationProgram(station, QStringLiteral("demo_day_station"), env, 90000, output);
         const QString report = lastLines(output, 60) + QStringLiteral("\n---- station log\n")
             + lastLines(readFileText(day + QStringLiteral("/station.log")), 60);
+        logUnlessClean(finished, station, report);
         QVERIFY2(finished, qPrintable(report));
         QVERIFY2(exitedCleanly(station), qPrintable(report));
 

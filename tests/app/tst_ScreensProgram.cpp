@@ -65,6 +65,7 @@ private slots:
         ProgramGuard stationGuard { station };
         QString output;
         const bool finished = runStationProgram(station, QStringLiteral("screens_station"), env, 120000, output);
+        logUnlessClean(finished, station, output);
         QVERIFY2(finished, qPrintable(output.right(4000)));
         QVERIFY2(exitedCleanly(station), qPrintable(output.right(4000)));
         QVERIFY(QFile::exists(shots + QLatin1Char('/') + lastShot));
