@@ -172,16 +172,20 @@ PromptTestCase {
         const stops = []
         const invisible = []
         let item = first
+        // A late answer can make the rows again on the way round: the row Tab began on is then
+        // known by its name in the list.
+        const firstName = nameOf(first)
+        const back = it => it === first || (nameOf(it) === firstName && Paging.inside(it, open.body.contentItem))
         for (let i = 0; i < 60; ++i) {
             keyClick(Qt.Key_Tab)
             item = settledItem()
             stops.push(nameOf(item))
             if (nameOf(item).length === 0 || !shownInside(item, open.body))
                 invisible.push(String(item) + " \"" + nameOf(item) + "\"")
-            if (item === first)
+            if (back(item))
                 break
         }
-        verify(item === first, "Tab comes round to where it began: " + brief(stops))
+        verify(back(item), "Tab comes round to where it began: " + brief(stops))
         compare(invisible, [], "stops not shown or not named")
         const reached = sheets[data.sheet].reached
         const missed = reached.filter(function (name, at) {
