@@ -116,6 +116,12 @@ PromptTestCase {
         return item ? String(item.Accessible.name || "") : ""
     }
 
+    // A walk's stops for a failure message: QtTest of Qt 6.4 aborts on a long one.
+    function brief(stops) {
+        const text = JSON.stringify(stops)
+        return text.length > 120 ? text.slice(0, 120) + "…" : text
+    }
+
     function shownInside(item, body) {
         for (let node = item; node; node = node.parent) {
             if (node.visible !== true)
@@ -166,23 +172,60 @@ PromptTestCase {
         const stops = []
         const invisible = []
         let item = first
+        // A late answer can make the rows again on the way round: the row Tab began on is then
+        // known by its name in the list.
+        const firstName = nameOf(first)
+        const back = it => it === first || (nameOf(it) === firstName && Paging.inside(it, open.body.contentItem))
         for (let i = 0; i < 60; ++i) {
             keyClick(Qt.Key_Tab)
             item = settledItem()
             stops.push(nameOf(item))
             if (nameOf(item).length === 0 || !shownInside(item, open.body))
                 invisible.push(String(item) + " \"" + nameOf(item) + "\"")
-            if (item === first)
+            if (back(item))
                 break
         }
-        compare(item, first, "Tab comes round to where it began: " + JSON.stringify(stops))
+        verify(back(item), "Tab comes round to where it began: " + brief(stops))
         compare(invisible, [], "stops not shown or not named")
         const reached = sheets[data.sheet].reached
         const missed = reached.filter(function (name, at) {
             const needed = reached.filter(other => other === name).length
             return reached.indexOf(name) === at && stops.filter(stop => stop.indexOf(name) >= 0).length < needed
         })
-        compare(missed, [], "parts Tab never reached: " + JSON.stringify(stops))
+        compare(missed, [], "parts Tab never reached: " + brief(stops))
+        open.sheet.close()
+    }
+
+    function test_tabFromTheHeaderAfterARefresh_data() {
+        return [
+            { tag: "1280", sheet: "zel", width: 1280, height: 800 },
+            { tag: "860", sheet: "zel", width: 860, height: 700 }
+        ]
+    }
+
+    // 刷新 pressed with the view at the end makes the rows again from the ones in view: Tab past the
+    // header's last control still goes to the list's first row, and Shift+Tab before the header's
+    // first control to the list's last stop.
+    function test_tabFromTheHeaderAfterARefresh(data) {
+        const open = opened(data)
+        open.body.positionViewAtEnd()
+        open.sheet.refreshButton.forceActiveFocus(Qt.TabFocusReason)
+        keyClick(Qt.Key_Space)
+        tryVerify(function () { return nameOf(keyboardItem()).indexOf("Zelmart订单已刷新") >= 0 }, 3000,
+                  "the refresh's message has the keyboard")
+        const header = open.sheet.headerStops()
+        header[header.length - 1].forceActiveFocus(Qt.TabFocusReason)
+        keyClick(Qt.Key_Tab)
+        const firstRow = settledItem()
+        verify(Paging.inside(firstRow, open.body.contentItem) && nameOf(firstRow).indexOf("订单信息") === 0,
+               "Tab from the header's last control: " + nameOf(firstRow).slice(0, 40))
+        header[0].forceActiveFocus(Qt.BacktabFocusReason)
+        keyClick(Qt.Key_Backtab, Qt.ShiftModifier)
+        const lastRow = settledItem()
+        const stops = open.body.tabStopIndexes()
+        const last = open.body.itemAtIndex(stops[stops.length - 1])
+        verify(lastRow === last || Paging.inside(lastRow, last),
+               "Shift+Tab from the header's first control: " + nameOf(lastRow).slice(0, 40))
         open.sheet.close()
     }
 

@@ -52,6 +52,19 @@ Popup {
         return stops
     }
 
+    // Tab past the header's last control and Shift+Tab before its first go on to the list's first
+    // and last stops by place: the window's focus chain follows the order the rows were made in,
+    // and a list rebuilt while scrolled makes the rows in view first.
+    function headerTab(button, event) {
+        const stops = headerStops()
+        const back = event.key === Qt.Key_Backtab || (event.modifiers & Qt.ShiftModifier) !== 0
+        if (button !== stops[back ? 0 : stops.length - 1]) {
+            event.accepted = false
+            return
+        }
+        event.accepted = zelDetailListView.tabFrom(back ? zelDetailListView.count : -1, back ? -1 : 1)
+    }
+
     // Set while the sheet opens to show a result: the keyboard then goes to the message row.
     property bool messageFocusPending: false
 
@@ -117,6 +130,7 @@ Popup {
                 Button {
                     id: backButton
 
+                    Keys.onBacktabPressed: function (event) { sheet.headerTab(backButton, event) }
                     text: qsTr("返回")
                     font.pixelSize: 17
                     Layout.preferredWidth: 72
@@ -151,6 +165,7 @@ Popup {
                 ActionButton {
                     id: printButton
 
+                    Keys.onTabPressed: function (event) { sheet.headerTab(printButton, event) }
                     page: sheet.page
                     secondary: true
                     text: qsTr("打印小票")
@@ -161,6 +176,7 @@ Popup {
                 ActionButton {
                     id: revokeButton
 
+                    Keys.onTabPressed: function (event) { sheet.headerTab(revokeButton, event) }
                     page: sheet.page
                     visible: sheet.page.canRevokeZelOrder(sheet.page.zelRevokeSource())
                     secondary: true
@@ -171,6 +187,7 @@ Popup {
                 ActionButton {
                     id: refundButton
 
+                    Keys.onTabPressed: function (event) { sheet.headerTab(refundButton, event) }
                     page: sheet.page
                     visible: sheet.refundAllowed
                     text: sheet.page.zelOrderIsOffline(sheet.page.zelDetailSource()) ? qsTr("退货") : qsTr("退款")
