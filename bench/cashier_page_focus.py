@@ -9,14 +9,13 @@ tab-separated line for bench_cashier_page:
 or "focus-opening <name> failed <why>" when the screen could not be reached.
 """
 
-import ctypes
 import os
 import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "app", "atspi"))
 
-from atspi_walk import BUTTON, start_logged_in  # noqa: E402
+from atspi_walk import BUTTON, start_logged_in, xtest_press  # noqa: E402
 
 # Where a focus shows no control to act on: a container, a heading, a text.
 NOT_CONTROLS = {"panel", "filler", "dialog", "frame", "window", "heading", "label", "static", "section",
@@ -25,34 +24,6 @@ NOT_CONTROLS = {"panel", "filler", "dialog", "frame", "window", "heading", "labe
                 "document frame", "landmark", "description term", "paragraph"}
 # A screen's first control comes within this of its first focus, or the screen gives none.
 CONTROL_WAIT_S = 3.0
-
-
-def press_at(*keysym_names):
-    """Presses the keys in order and releases them in reverse through XTest; gives the moment the
-    last press was sent."""
-    x11 = ctypes.cdll.LoadLibrary("libX11.so.6")
-    xtest = ctypes.cdll.LoadLibrary("libXtst.so.6")
-    x11.XOpenDisplay.restype = ctypes.c_void_p
-    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
-    x11.XStringToKeysym.restype = ctypes.c_ulong
-    x11.XStringToKeysym.argtypes = [ctypes.c_char_p]
-    x11.XKeysymToKeycode.restype = ctypes.c_ubyte
-    x11.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
-    x11.XFlush.argtypes = [ctypes.c_void_p]
-    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
-    xtest.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
-    display = x11.XOpenDisplay(None)
-    codes = [x11.XKeysymToKeycode(display, x11.XStringToKeysym(name.encode())) for name in keysym_names]
-    pressed_at = 0.0
-    for code in codes:
-        xtest.XTestFakeKeyEvent(display, code, 1, 0)
-        x11.XFlush(display)
-        pressed_at = time.monotonic()
-    for code in reversed(codes):
-        xtest.XTestFakeKeyEvent(display, code, 0, 0)
-    x11.XFlush(display)
-    x11.XCloseDisplay(display)
-    return pressed_at
 
 
 def arrival(walk, focus, pressed_at):
@@ -66,7 +37,7 @@ def opening(walk, name, *keys):
     focused; a screen that puts the keyboard on no control within CONTROL_WAIT_S has none."""
     walk.pump_pending()
     since = len(walk.focus_log)
-    pressed_at = press_at(*keys)
+    pressed_at = xtest_press(*keys)
     if not walk.wait_until(lambda: len(walk.focus_log) > since, "a focus after %s" % "+".join(keys), timeout=20.0):
         print("focus-opening\t%s\tfailed\tno focus after the key" % name, flush=True)
         return False

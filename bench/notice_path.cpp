@@ -10,6 +10,7 @@
 #include "BenchLogin.h"
 #include "BenchTable.h"
 #include "BenchWaits.h"
+#include "DemoNoticeFrame.h"
 #include "DemoRoutes.h"
 #include "FakeBackend.h"
 #include "RealVoiceCacheFill.h"
@@ -56,16 +57,6 @@ double processCpuSeconds()
     getrusage(RUSAGE_SELF, &usage);
     return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
         + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-QString noticeFrame(qint64 id, qint64 cents)
-{
-    const QJsonObject order { { u"notifyId"_s, id }, { u"id"_s, id }, { u"terminalId"_s, DemoRoutes::terminalId },
-        { u"status"_s, 1 }, { u"amount"_s, double(cents) / 100.0 }, { u"payType"_s, u"wechat"_s },
-        { u"tradeNo"_s, u"T%1"_s.arg(id) }, { u"PayTime"_s, u"2026-12-15 10:00:00"_s } };
-    const QJsonObject frame { { u"_type"_s, u"orderNotify"_s }, { u"_requestId"_s, u"r%1"_s.arg(id) },
-        { u"order"_s, order } };
-    return QString::fromUtf8(QJsonDocument(frame).toJson(QJsonDocument::Compact));
 }
 
 // A player whose every file plays to its end on the next turn, as if each notice came after the
@@ -118,14 +109,14 @@ Run sendNotices(const std::function<void(const QString&)>& push, int count, bool
     const double started = bench::nowSeconds();
     if (burst) {
         for (int i = 0; i < count; ++i)
-            push(noticeFrame(nextId++, nextCents++));
+            push(demoNoticeFrame(nextId++, nextCents++));
     } else {
         int sent = 0;
         QTimer pace;
         pace.setTimerType(Qt::PreciseTimer);
         pace.setInterval(steadyIntervalMs);
         QObject::connect(&pace, &QTimer::timeout, &pace, [&] {
-            push(noticeFrame(nextId++, nextCents++));
+            push(demoNoticeFrame(nextId++, nextCents++));
             if (++sent == count)
                 pace.stop();
         });

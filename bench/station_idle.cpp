@@ -6,6 +6,7 @@
 // same pace.
 #include "BenchTable.h"
 #include "BenchWaits.h"
+#include "DemoNoticeFrame.h"
 #include "DemoRoutes.h"
 #include "FakeBackend.h"
 #include "StationProcess.h"
@@ -13,8 +14,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -27,16 +26,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr int steadyIntervalMs = 25; // 40 notices a second
-
-QString noticeFrame(qint64 id, qint64 cents)
-{
-    const QJsonObject order { { u"notifyId"_s, id }, { u"id"_s, id }, { u"terminalId"_s, DemoRoutes::terminalId },
-        { u"status"_s, 1 }, { u"amount"_s, double(cents) / 100.0 }, { u"payType"_s, u"wechat"_s },
-        { u"tradeNo"_s, u"T%1"_s.arg(id) }, { u"PayTime"_s, u"2026-12-15 10:00:00"_s } };
-    const QJsonObject frame { { u"_type"_s, u"orderNotify"_s }, { u"_requestId"_s, u"r%1"_s.arg(id) },
-        { u"order"_s, order } };
-    return QString::fromUtf8(QJsonDocument(frame).toJson(QJsonDocument::Compact));
-}
 
 // Sleeps in the event loop (the fake backend answers meanwhile) for ms.
 void rest(int ms)
@@ -96,7 +85,7 @@ double steadyMsPerNotice(
     pace.setTimerType(Qt::PreciseTimer);
     pace.setInterval(steadyIntervalMs);
     QObject::connect(&pace, &QTimer::timeout, &pace, [&] {
-        backend.pushText(noticeFrame(nextId, 100000 + nextId % 100000));
+        backend.pushText(demoNoticeFrame(nextId, 100000 + nextId % 100000));
         ++nextId;
         if (++sent == count)
             pace.stop();

@@ -54,6 +54,34 @@ PASSWORD = "password text"
 ALERT = "alert"
 
 
+def xtest_press(*keysym_names):
+    """Presses the keys in order and releases them in reverse through XTest; gives the moment the
+    last press was sent."""
+    x11 = ctypes.cdll.LoadLibrary("libX11.so.6")
+    xtest = ctypes.cdll.LoadLibrary("libXtst.so.6")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XStringToKeysym.restype = ctypes.c_ulong
+    x11.XStringToKeysym.argtypes = [ctypes.c_char_p]
+    x11.XKeysymToKeycode.restype = ctypes.c_ubyte
+    x11.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+    x11.XFlush.argtypes = [ctypes.c_void_p]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    xtest.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
+    display = x11.XOpenDisplay(None)
+    codes = [x11.XKeysymToKeycode(display, x11.XStringToKeysym(name.encode())) for name in keysym_names]
+    pressed_at = 0.0
+    for code in codes:
+        xtest.XTestFakeKeyEvent(display, code, 1, 0)
+        x11.XFlush(display)
+        pressed_at = time.monotonic()
+    for code in reversed(codes):
+        xtest.XTestFakeKeyEvent(display, code, 0, 0)
+    x11.XFlush(display)
+    x11.XCloseDisplay(display)
+    return pressed_at
+
+
 class Event:
     """One event a screen reader would queue, with the moment the bus brought it."""
 
@@ -415,26 +443,7 @@ class Walk:
 
         For timings measured from a key press: xdotool's own start-up is not part of them.
         """
-        x11 = ctypes.cdll.LoadLibrary("libX11.so.6")
-        xtest = ctypes.cdll.LoadLibrary("libXtst.so.6")
-        x11.XOpenDisplay.restype = ctypes.c_void_p
-        x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
-        x11.XStringToKeysym.restype = ctypes.c_ulong
-        x11.XStringToKeysym.argtypes = [ctypes.c_char_p]
-        x11.XKeysymToKeycode.restype = ctypes.c_ubyte
-        x11.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
-        x11.XFlush.argtypes = [ctypes.c_void_p]
-        x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
-        xtest.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
-        display = x11.XOpenDisplay(None)
-        code = x11.XKeysymToKeycode(display, x11.XStringToKeysym(keysym_name.encode()))
-        xtest.XTestFakeKeyEvent(display, code, 1, 0)
-        x11.XFlush(display)
-        pressed_at = time.monotonic()
-        xtest.XTestFakeKeyEvent(display, code, 0, 0)
-        x11.XFlush(display)
-        x11.XCloseDisplay(display)
-        return pressed_at
+        return xtest_press(keysym_name)
 
     def type_text(self, text, delay_ms=20):
         """Types into the focused field. Text beyond the keyboard map goes one character at a time
