@@ -151,7 +151,7 @@ Popup {
             Layout.fillWidth: true
             spacing: 8
 
-            ChoiceBox {
+            ComboBox {
                 id: managerStoreBox
 
                 Layout.preferredWidth: 220
@@ -172,7 +172,7 @@ Popup {
                 }
             }
 
-            ChoiceBox {
+            ComboBox {
                 id: managerStatusBox
 
                 Layout.preferredWidth: 150

@@ -33,22 +33,9 @@ Item {
 
 // When the program last sent an accessibility event, on the monotonic clock; 0: none yet.
 qint64 g_lastEventMs = 0;
-// The last object a reader was told took the focus, and the last one told of a new name or
-// description, and when: a reader speaks those of the focused object and keeps them amid a flood.
-// Kept apart, as a rename elsewhere (a list row rebuilt) leaves what the focus said heard.
-// What each said then, as the name and description: the object may say something else by now.
-QPointer<QObject> g_focusedObject;
-QString g_focusedSaid;
-qint64 g_focusedAtMs = 0;
-QPointer<QObject> g_renamedObject;
-QString g_renamedSaid;
-qint64 g_renamedAtMs = 0;
-
-QString spokenBy(QAccessibleInterface* iface)
-{
-    return iface && iface->isValid() ? iface->text(QAccessible::Name) + u'\n' + iface->text(QAccessible::Description)
-                                     : QString();
-}
+// The last object whose focus or new name a reader speaks (it keeps those amid a flood), and when.
+QPointer<QObject> g_toldBy;
+qint64 g_toldAtMs = 0;
 QAccessible::UpdateHandler g_nextHandler = nullptr;
 // Until when the events of a screen being built are held back; 0: no hold.
 qint64 g_holdUntilMs = 0;
@@ -96,14 +83,9 @@ void AccessibilityAnnouncer::eventSent(const QAccessibleEvent& event)
 {
     g_lastEventMs = nowMs();
     const QAccessible::Event type = event.type();
-    if (type == QAccessible::Focus) {
-        g_focusedObject = event.object();
-        g_focusedSaid = spokenBy(event.accessibleInterface());
-        g_focusedAtMs = g_lastEventMs;
-    } else if (type == QAccessible::NameChanged || type == QAccessible::DescriptionChanged) {
-        g_renamedObject = event.object();
-        g_renamedSaid = spokenBy(event.accessibleInterface());
-        g_renamedAtMs = g_lastEventMs;
+    if (type == QAccessible::Focus || type == QAccessible::NameChanged || type == QAccessible::DescriptionChanged) {
+        g_toldBy = event.object();
+        g_toldAtMs = g_lastEventMs;
     }
 }
 
@@ -203,11 +185,6 @@ void AccessibilityAnnouncer::announce(const QString& text)
     while (m_announcements.size() > kKeptAnnouncements)
         m_announcements.removeFirst();
     emit announcementsChanged();
-    // Said already by what just took the focus: the reader has it now. Waiting for the pause would
-    // let the focus move on meanwhile, and a stale notice (a payment "in progress" that has
-    // already succeeded) would come after the fact.
-    if (saidByFocus(spoken, nowMs()))
-        return;
     // The change that brought the text may send its events after this call: it waits a pause anyway.
     m_lastAnnounceMs = nowMs();
     if (m_pending.isEmpty())
@@ -229,40 +206,26 @@ void AccessibilityAnnouncer::showWhenQuiet()
     }
     const QStringList texts = std::exchange(m_pending, {});
     for (const QString& text : texts) {
-        if (!saidByFocus(text, m_pendingSinceMs))
+        if (!saidByFocus(text))
             showNotice(text);
     }
 }
 
-bool AccessibilityAnnouncer::saidByFocus(const QString& text, qint64 sinceMs) const
+bool AccessibilityAnnouncer::saidByFocus(const QString& text) const
 {
+    // Only what just took the focus or changed its name while focused: an old name is not heard again.
+    if (g_toldAtMs < m_pendingSinceMs - kQuietMs)
+        return false;
     auto* window = qobject_cast<QQuickWindow*>(QGuiApplication::focusWindow());
-    QQuickItem* const keyboard = window ? window->activeFocusItem() : nullptr;
-    // Only what just took the focus, or changed its name while focused: an old name is not heard again.
-    // `withDialogs`: a focus also has the reader say the name and description of the dialogs around it.
-    const auto says = [&](QObject* told, const QString& said, qint64 toldAtMs, bool withDialogs) {
-        if (!told || toldAtMs < sinceMs - kQuietMs)
-            return false;
-        // A focus event names the nearest accessible item around the one with the keyboard.
-        QQuickItem* focused = keyboard;
-        while (focused && focused != told)
-            focused = focused->parentItem();
-        if (!focused)
-            return false;
-        QString heard = said;
-        for (QQuickItem* around = focused->parentItem(); withDialogs && around; around = around->parentItem()) {
-            QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(around);
-            if (iface && iface->role() == QAccessible::Dialog)
-                heard += u'\n' + spokenBy(iface);
-        }
-        // A popup's announcement is its title and message as sentences: each must have been said.
-        const QStringList sentences = text.split(u'。', Qt::SkipEmptyParts);
-        return !sentences.isEmpty() && std::all_of(sentences.cbegin(), sentences.cend(), [&](const QString& sentence) {
-            return heard.contains(sentence.trimmed());
-        });
-    };
-    return says(g_focusedObject, g_focusedSaid, g_focusedAtMs, true)
-        || says(g_renamedObject, g_renamedSaid, g_renamedAtMs, false);
+    QQuickItem* focused = window ? window->activeFocusItem() : nullptr;
+    // A focus event names the nearest accessible item around the one with the keyboard.
+    while (focused && focused != g_toldBy)
+        focused = focused->parentItem();
+    if (!focused)
+        return false;
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(focused);
+    return iface
+        && (iface->text(QAccessible::Name).contains(text) || iface->text(QAccessible::Description).contains(text));
 }
 
 void AccessibilityAnnouncer::reset()

@@ -24,9 +24,8 @@ class QTimer;
 // events (a screen change sends hundreds): so a notice waits until the
 // program's accessibility events have paused, at most kMaxQuietWaitMs. A text
 // that the control which just took the focus (or just changed its name) says
-// already is not repeated, whether it says so as the text comes or by the
-// pause: the reader speaks that control and keeps it amid a flood, and would
-// otherwise say the result twice.
+// already is not repeated: the reader speaks that control and keeps it amid a
+// flood, and would otherwise say the result twice.
 class AccessibilityAnnouncer : public QObject {
     Q_OBJECT
     Q_PROPERTY(QStringList announcements READ announcements NOTIFY announcementsChanged)
@@ -73,9 +72,7 @@ private:
     QQuickWindow* hostWindow() const;
     void showNotice(const QString& text);
     void showWhenQuiet();
-    // Whether the focused control told the reader `text` by taking the focus or a new name from
-    // shortly before `sinceMs` on.
-    bool saidByFocus(const QString& text, qint64 sinceMs) const;
+    bool saidByFocus(const QString& text) const;
     void dropNotice(QQuickItem* notice);
 
     QQmlEngine& m_engine;

@@ -216,21 +216,15 @@ private slots:
 
     // A result the control that just took the focus, or just changed its name while focused, says
     // already is heard from that control (a reader keeps those amid a flood): a notice would say
-    // it twice, and once the focus has moved on it would say it late. Anything else still gets its
-    // notice. Steps after "then" come after the result is announced.
+    // it twice. Anything else still gets its notice.
     void aResultTheFocusSaysIsNotRepeated_data()
     {
         QTest::addColumn<QString>("steps");
         QTest::addColumn<bool>("notice");
         QTest::newRow("focus onto the result") << u"name focus"_s << false;
         QTest::newRow("focused, then named the result") << u"focus name"_s << false;
-        // A reader speaks no rename of a control without the focus: the focus's words stand.
-        QTest::newRow("another control renamed after") << u"name focus other"_s << false;
+        QTest::newRow("another control spoke after") << u"name focus other"_s << true;
         QTest::newRow("focused control says something else") << u"focus"_s << true;
-        QTest::newRow("the focus moved on before the pause") << u"name focus then away"_s << false;
-        QTest::newRow("the focus came to the result after it") << u"then name focus"_s << false;
-        // The focus said the control's name of then; a new name no reader was told of is not heard.
-        QTest::newRow("renamed since the focus, untold") << u"focus quietly"_s << true;
     }
 
     void aResultTheFocusSaysIsNotRepeated()
@@ -262,10 +256,7 @@ Item {
         auto* other = qvariant_cast<QQuickItem*>(items->property("other"));
 
         AccessibilityAnnouncer announcer(*m_engine);
-        const qsizetype split = steps.indexOf(u"then"_s);
-        const QStringList before = split < 0 ? steps.split(u' ') : steps.left(split).split(u' ', Qt::SkipEmptyParts);
-        const QStringList after = split < 0 ? QStringList() : steps.mid(split + 4).split(u' ', Qt::SkipEmptyParts);
-        const auto run = [&](const QString& step) {
+        for (const QString& step : steps.split(u' ')) {
             // Each step with the event the program sends for it while a screen reader listens.
             if (step == u"name") {
                 field->setProperty("said", result);
@@ -276,19 +267,10 @@ Item {
             } else if (step == u"other") {
                 other->setProperty("said", QStringLiteral("其他的新名字"));
                 AccessibilityAnnouncer::eventSent(QAccessibleEvent(other, QAccessible::NameChanged));
-            } else if (step == u"quietly") {
-                field->setProperty("said", result);
-            } else if (step == u"away") {
-                other->forceActiveFocus();
-                AccessibilityAnnouncer::eventSent(QAccessibleEvent(other, QAccessible::Focus));
             }
-        };
-        for (const QString& step : before)
-            run(step);
+        }
+        QVERIFY(field->hasActiveFocus());
         announcer.announce(result);
-        for (const QString& step : after)
-            run(step);
-        QCOMPARE(field->hasActiveFocus(), !after.contains(u"away"_s));
         announcer.announce(mark);
         const auto noticeTexts = [&] {
             QStringList texts;
@@ -363,61 +345,6 @@ Item {
             }
             QCOMPARE(AccessibilityAnnouncer::heldBack(*event) ? u"held"_s : u"sent"_s, step.section(u':', 1));
         }
-    }
-
-    // A focus that enters a dialog has the reader say the dialog's name and description: a popup's
-    // announcement of its title and message is heard from there, and a notice would repeat it.
-    // What the dialog does not say still gets its notice.
-    void aPopupTheFocusEntersSaysItsAnnouncement_data()
-    {
-        QTest::addColumn<QString>("description");
-        QTest::addColumn<bool>("notice");
-        QTest::newRow("title and message") << u"欢迎使用，同意后使用。"_s << false;
-        QTest::newRow("title only") << QString() << true;
-    }
-
-    void aPopupTheFocusEntersSaysItsAnnouncement()
-    {
-        QFETCH(QString, description);
-        QFETCH(bool, notice);
-        const QString spoken = QStringLiteral("隐私声明。欢迎使用，同意后使用。");
-        const QString mark = QStringLiteral("下一条");
-        m_window->requestActivate();
-        QVERIFY(QTest::qWaitForWindowActive(m_window));
-        QQmlComponent component(m_engine.get());
-        component.setData(R"(
-import QtQuick
-Item {
-    property alias title: title
-    property string message
-    width: 100; height: 40
-    Accessible.role: Accessible.Dialog
-    Accessible.name: "隐私声明"
-    Accessible.description: message
-    Item { Item { id: title; width: 10; height: 10; Accessible.role: Accessible.StaticText; Accessible.name: "隐私声明" } }
-}
-)",
-            QUrl());
-        std::unique_ptr<QQuickItem> dialog(qobject_cast<QQuickItem*>(component.create()));
-        QVERIFY2(dialog, qPrintable(component.errorString()));
-        dialog->setProperty("message", description);
-        dialog->setParentItem(m_window->contentItem());
-        auto* title = qvariant_cast<QQuickItem*>(dialog->property("title"));
-
-        AccessibilityAnnouncer announcer(*m_engine);
-        title->forceActiveFocus();
-        AccessibilityAnnouncer::eventSent(QAccessibleEvent(title, QAccessible::Focus));
-        announcer.announce(spoken);
-        announcer.announce(mark);
-        const auto noticeTexts = [&] {
-            QStringList texts;
-            for (QQuickItem* item : announcer.liveNotices())
-                texts.append(item->property("text").toString());
-            return texts;
-        };
-        QTRY_VERIFY_WITH_TIMEOUT(noticeTexts().contains(mark), 5000);
-        QCOMPARE(noticeTexts().contains(spoken), notice);
-        QCOMPARE(announcer.announcements(), (QStringList { spoken, mark }));
     }
 
     // QML calls it as the program publishes it.

@@ -252,7 +252,7 @@ Popup {
                     Accessible.ignored: true
                 }
 
-                ChoiceBox {
+                ComboBox {
                     id: shopBox
 
                     objectName: "fixedQrShopBox"
@@ -279,7 +279,7 @@ Popup {
                     Accessible.ignored: true
                 }
 
-                ChoiceBox {
+                ComboBox {
                     id: terminalBox
 
                     objectName: "fixedQrTerminalBox"

@@ -82,20 +82,9 @@ Popup {
         if (!paymentBusy)
             return
         failureMessage = ""
-        const hadKeyboard = scanManualField.activeFocus || confirmButton.activeFocus || scanSheetContent.activeFocus
-        // The progress line shows on the next turn, while the payment is created: a focus given it now
-        // would reach a screen reader as one on an object not shown, which it does not speak.
-        Qt.callLater(function () {
-            sheet.showProgress(hadKeyboard)
-        })
-    }
-
-    // The payment has started: "支付中" is said now, by the progress line taking the keyboard from the
-    // manual row that hides (a Return there would reach nothing), not after the payment's answer.
-    function showProgress(takeKeyboard) {
-        if (!paymentBusy)
-            return
-        if (takeKeyboard)
+        // The manual row hides: the keyboard moves to the progress line, which is on screen, rather
+        // than staying on a hidden field where a Return would reach nothing.
+        if (scanManualField.activeFocus || confirmButton.activeFocus || scanSheetContent.activeFocus)
             progressStatus.forceActiveFocus(Qt.OtherFocusReason)
         if (!succeeded)
             page.announce(qsTr("支付中，") + amountText)
@@ -123,12 +112,9 @@ Popup {
             // On the words, not on a button a Return or a scanner's Enter would press.
             failureLine.forceActiveFocus(Qt.OtherFocusReason)
         } else if (!page.mobilePlatform) {
-            // The next code, typed or from a wedge scanner, replaces the one that failed. The field
-            // comes back empty: a screen reader would otherwise read the refused code out again,
-            // digit by digit and "selected", before the reason.
-            scanManualField.text = ""
-            page.lastManualScanSubmittedText = ""
+            // The next code, typed or from a wedge scanner, replaces the one that failed.
             scanManualField.forceActiveFocus(Qt.OtherFocusReason)
+            scanManualField.selectAll()
         }
         // The same words already spoken by the payment panel are not spoken twice.
         if (page.shouldAnnounceCashierInlineMessage(failureMessage, page.desktopMode))

@@ -95,8 +95,7 @@ Item {
         anchors.fill: parent
         activeFocusOnTab: !!listItem.owningList && listItem.owningList.currentIndex === listItem.itemIndex
 
-        // A section's title is a heading, so a reader can jump between the detail's sections.
-        Accessible.role: listItem.isSection ? Accessible.Heading : Accessible.StaticText
+        Accessible.role: Accessible.StaticText
         Accessible.name: listItem.spokenText
         Accessible.focusable: true
 

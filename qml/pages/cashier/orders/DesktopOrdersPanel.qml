@@ -219,7 +219,7 @@ Rectangle {
                     Accessible.ignored: true
                 }
 
-                ChoiceBox {
+                ComboBox {
                     id: timePresetBox
 
                     readonly property int presetIndex: {

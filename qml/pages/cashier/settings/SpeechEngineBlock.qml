@@ -51,7 +51,7 @@ ColumnLayout {
         Accessible.name: text
     }
 
-    ChoiceBox {
+    ComboBox {
         id: voiceCombo
 
         readonly property string namePrefix: (block.groupBuy ? qsTr("团购") : "")

@@ -42,7 +42,7 @@ ColumnLayout {
         font.pixelSize: 14
         wrapMode: Text.Wrap
         activeFocusOnTab: true
-        Accessible.role: Accessible.Heading
+        Accessible.role: Accessible.StaticText
         Accessible.name: text
         Accessible.focusable: true
         Accessible.onFocusedChanged: {
@@ -72,7 +72,7 @@ ColumnLayout {
         Accessible.name: text
     }
 
-    component ModeCombo: ChoiceBox {
+    component ModeCombo: ComboBox {
         id: combo
 
         required property CashierPage page
@@ -174,7 +174,7 @@ ColumnLayout {
             Accessible.name: text
         }
 
-        ChoiceBox {
+        ComboBox {
             id: audioOutputCombo
 
             Layout.fillWidth: true

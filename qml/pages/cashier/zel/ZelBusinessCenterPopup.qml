@@ -178,7 +178,7 @@ Popup {
                     onNativeAccepted: popup.page.loadZelBusinessRecords()
                 }
 
-                ChoiceBox {
+                ComboBox {
                     id: statusBox
 
                     Layout.preferredWidth: popup.page.desktopMode ? 180 : 132

@@ -110,7 +110,7 @@ Popup {
                     Accessible.name: text
                 }
 
-                ChoiceBox {
+                ComboBox {
                     id: itemBox
 
                     Layout.fillWidth: true
