@@ -107,7 +107,13 @@ endfunction()
 # each unit paid about three seconds for the templates its Qt headers instantiate, whatever the
 # test's own size. The program runs the test class named by its first argument; a test built on its
 # own (STANDALONE, or every test when batches are off) keeps its own program tst_<module>_<Class>.
-set(CASHIER_TEST_BATCH_SIZE 8 CACHE STRING "Test files compiled together in one unit")
+# A check build is built once and thrown away: larger batches load the headers fewer times.
+if(CASHIER_CHECK_BUILD)
+    set(_cashier_test_batch_size 16)
+else()
+    set(_cashier_test_batch_size 8)
+endif()
+set(CASHIER_TEST_BATCH_SIZE ${_cashier_test_batch_size} CACHE STRING "Test files compiled together in one unit")
 
 function(_cashier_test_batch_program target)
     if(NOT TARGET cashier_batched_test_main)

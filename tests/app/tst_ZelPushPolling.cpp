@@ -53,7 +53,6 @@ QJsonObject retailSaleEvent(const QString& id, const QString& orderNo)
                 { u"productName"_s, u"矿泉水"_s }, { u"amount"_s, 3 } } } };
 }
 
-const QString ordersPath = u"api/open/v1/orders"_s;
 const QString detailPath = u"api/open/v1/orders/ZO-5"_s;
 
 QJsonObject refundEvent(const QString& id, const QString& orderNo)

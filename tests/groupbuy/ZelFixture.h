@@ -125,6 +125,13 @@ private:
     bool m_started = false;
 };
 
+// The platform's paths the tests script or count.
+inline const QString loginPath = QStringLiteral("api/open/v1/auth/login");
+inline const QString logoutPath = QStringLiteral("api/open/v1/auth/logout");
+inline const QString switchPath = QStringLiteral("api/open/v1/auth/switch-store");
+inline const QString registerPath = QStringLiteral("api/open/v1/push/devices/register");
+inline const QString ordersPath = QStringLiteral("api/open/v1/orders");
+
 // Short names of the requests the platform saw, in arrival order.
 inline QStringList seen(const FakeStorePlatform& platform)
 {

@@ -36,11 +36,6 @@ Items controllerQueryItems(const RecordedRequest& request)
     return QUrlQuery(request.query).queryItems(QUrl::FullyDecoded);
 }
 
-QString queryValue(const RecordedRequest& request, const QString& key)
-{
-    return QUrlQuery(request.query).queryItemValue(key, QUrl::FullyDecoded);
-}
-
 QJsonObject jsonObject(const QString& text)
 {
     return QJsonDocument::fromJson(text.toUtf8()).object();
@@ -378,10 +373,10 @@ private slots:
 
         answer(held, 0, records(1, 2));
         QTRY_COMPARE(held.size(), 2);
-        QCOMPARE(queryValue(held.at(1).first, u"shopId"_s), u"6"_s);
+        QCOMPARE(held.at(1).first.queryValue(u"shopId"_s), u"6"_s);
         answer(held, 1, records(6, 1));
         QTRY_COMPARE(held.size(), 3);
-        QCOMPARE(queryValue(held.at(2).first, u"shopId"_s), u"7"_s);
+        QCOMPARE(held.at(2).first.queryValue(u"shopId"_s), u"7"_s);
         answer(held, 2, records(7, 1));
         QTRY_COMPARE(finished.count(), 1);
         QCOMPARE(s.c().historyJson(),
@@ -424,7 +419,7 @@ private slots:
         QVERIFY(s.c().fetchInfoAsync(2));
         answer(held, 0, QJsonObject { { u"shop"_s, 1 } });
         QTRY_COMPARE(held.size(), 2);
-        QCOMPARE(queryValue(held.at(1).first, u"shopId"_s), u"2"_s);
+        QCOMPARE(held.at(1).first.queryValue(u"shopId"_s), u"2"_s);
         QCOMPARE(s.c().infoJson(), QString());
 
         QVERIFY(s.c().fetchInfoAsync(2));

@@ -4,11 +4,6 @@
 
 namespace {
 
-const QString loginPath = QStringLiteral("api/open/v1/auth/login");
-const QString switchPath = QStringLiteral("api/open/v1/auth/switch-store");
-const QString registerPath = QStringLiteral("api/open/v1/push/devices/register");
-const QString ordersPath = QStringLiteral("api/open/v1/orders");
-
 // Sends each write to one path twice and hands back the second answer, as a transport does that
 // resends a write after its connection dropped: the platform did the first copy, the caller sees
 // only what the second one got.

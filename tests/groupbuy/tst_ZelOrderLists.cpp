@@ -11,7 +11,6 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-const QString ordersPath = u"api/open/v1/orders"_s;
 const QString busyText = u"请求正在处理中，请稍后再试"_s;
 
 QJsonArray parsedArray(const QString& text)
@@ -30,11 +29,6 @@ FakeReply ordersPage(const QJsonArray& items, int total, int delayMs = 0, const 
     if (!summary.isEmpty())
         data.insert(u"summary"_s, summary);
     return FakeReply::json(FakeStorePlatform::ok(data), 200, delayMs);
-}
-
-QString queryValue(const RecordedRequest& request, const QString& key)
-{
-    return QUrlQuery(request.query).queryItemValue(key, QUrl::FullyDecoded);
 }
 
 // The store client of the station, except that while busy is set it refuses order queries as the
@@ -95,7 +89,7 @@ struct ListsStation {
     {
         QStringList result;
         for (const RecordedRequest& request : orderRequests())
-            result.append(queryValue(request, u"keyword"_s));
+            result.append(request.queryValue(u"keyword"_s));
         return result;
     }
     QJsonArray history() const { return parsedArray(controller.zelHistoryJson()); }
@@ -153,7 +147,7 @@ void tst_ZelOrderLists::onlyTheLastOfThreeAsyncLoadsIsApplied()
     ListsStation s;
     QVERIFY(s.signIn());
     s.zel.platform.setOrdersHandler([](const RecordedRequest& request) {
-        const QString keyword = queryValue(request, u"keyword"_s);
+        const QString keyword = request.queryValue(u"keyword"_s);
         return ordersPage(QJsonArray { QJsonObject { { u"id"_s, u"order-"_s + keyword } } }, 1, 50);
     });
     QSignalSpy finished(&s.controller, &GroupBuyController::zelOrdersLoadFinished);
@@ -179,7 +173,7 @@ void tst_ZelOrderLists::asyncRequestDuringBlockingLoadRunsWhenItEnds()
     ListsStation s;
     QVERIFY(s.signIn());
     s.zel.platform.setOrdersHandler([](const RecordedRequest& request) {
-        const QString keyword = queryValue(request, u"keyword"_s);
+        const QString keyword = request.queryValue(u"keyword"_s);
         return ordersPage(QJsonArray { QJsonObject { { u"id"_s, u"order-"_s + keyword } } }, 1, 30);
     });
     QSignalSpy finished(&s.controller, &GroupBuyController::zelOrdersLoadFinished);
@@ -216,7 +210,7 @@ void tst_ZelOrderLists::loadMoreDropsRepeatedOrders()
     QVERIFY(s.signIn());
     // Orders without an id of their own share their item's id; only top-level ids make a repeat.
     s.zel.platform.setOrdersHandler([](const RecordedRequest& request) {
-        if (queryValue(request, u"page"_s) == u"1"_s)
+        if (request.queryValue(u"page"_s) == u"1"_s)
             return ordersPage(parsedArray(uR"([{"id":"A","paidAt":"2024-05-02 10:00:00"},
                 {"productName":"甲","items":[{"id":"I-1"}]}])"_s),
                 250);
@@ -234,8 +228,8 @@ void tst_ZelOrderLists::loadMoreDropsRepeatedOrders()
     QCOMPARE(s.controller.zelOrderPage(), 2);
     const QList<RecordedRequest> requests = s.orderRequests();
     QCOMPARE(requests.size(), 2);
-    QCOMPARE(queryValue(requests[1], u"page"_s), u"2"_s);
-    QCOMPARE(queryValue(requests[1], u"keyword"_s), u"kw"_s);
+    QCOMPARE(requests[1].queryValue(u"page"_s), u"2"_s);
+    QCOMPARE(requests[1].queryValue(u"keyword"_s), u"kw"_s);
 }
 
 void tst_ZelOrderLists::ordersWithoutVerificationAreMarked()
@@ -274,7 +268,7 @@ void tst_ZelOrderLists::twoPagesKeepEveryMark()
     ListsStation s;
     QVERIFY(s.signIn());
     s.zel.platform.setOrdersHandler([](const RecordedRequest& request) {
-        if (queryValue(request, u"page"_s) == u"1"_s)
+        if (request.queryValue(u"page"_s) == u"1"_s)
             return ordersPage(parsedArray(uR"([
                 {"id":"ship","deliveryMode":"SHIPPING","verifyStatus":"pending","verifyStatusText":"待核销"},
                 {"id":"ticket","deliveryMode":"ticket","verifyStatus":"pending","verifyStatusText":"待核销"}])"_s),

@@ -10,7 +10,6 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-const QString ordersPath = u"api/open/v1/orders"_s;
 const QString budgetSpent = u"Zelmart订单查询超时，请缩短日期范围后重试"_s;
 const QString sessionChanged = u"Zelmart登录会话已变更"_s;
 
@@ -26,11 +25,6 @@ QJsonValue parse(const QString& json)
 FakeReply okReply(const QString& dataJson, int delayMs = 0)
 {
     return FakeReply::json(FakeStorePlatform::ok(parse(dataJson)), 200, delayMs);
-}
-
-QString queryValue(const RecordedRequest& request, const QString& key)
-{
-    return QUrlQuery(request.query).queryItemValue(key);
 }
 
 // The "tag" of each merged order, in page order.
@@ -310,7 +304,7 @@ private slots:
         QFETCH(bool, async);
         QFETCH(bool, budget);
         m_zel->platform.setOrdersHandler([this, budget](const RecordedRequest& request) {
-            if (queryValue(request, u"deliveryMode"_s) == "none"_L1) {
+            if (request.queryValue(u"deliveryMode"_s) == "none"_L1) {
                 if (!budget)
                     return FakeReply::json(QJsonObject { { u"code"_s, 500 }, { u"message"_s, u"系统繁忙"_s } });
                 m_zel->clock.advanceMs(60000);
@@ -360,7 +354,7 @@ private slots:
     {
         // The second mode's answer waits until the login has happened.
         m_zel->platform.setOrdersHandler([this](const RecordedRequest& request) {
-            if (queryValue(request, u"deliveryMode"_s) == "none"_L1)
+            if (request.queryValue(u"deliveryMode"_s) == "none"_L1)
                 m_zel->platform.holdRoute(ordersPath);
             return okReply(uR"({"items": [{"id": "A"}]})"_s);
         });

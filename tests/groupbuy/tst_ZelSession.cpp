@@ -13,10 +13,6 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-const QString loginPath = u"api/open/v1/auth/login"_s;
-const QString logoutPath = u"api/open/v1/auth/logout"_s;
-const QString switchPath = u"api/open/v1/auth/switch-store"_s;
-
 QJsonObject store(const QString& id, const QString& name, const QJsonValue& status = QJsonValue::Undefined)
 {
     QJsonObject record { { u"id"_s, id }, { u"name"_s, name } };

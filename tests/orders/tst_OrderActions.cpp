@@ -1,5 +1,6 @@
 #include "../backend/BackendSession.h"
 #include "MessageCapture.h"
+#include "OrderRoutes.h"
 #include "RecordingPrintService.h"
 #include "TestFolders.h"
 #include "backend/AuthenticatedHttpClient.h"
@@ -24,14 +25,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString listPath = BackendSession::apiPath(u"transaction/list"_s);
 const QString detailPath = BackendSession::apiPath(u"transaction/77"_s);
-
-QJsonValue json(const char* text)
-{
-    const QJsonDocument document = QJsonDocument::fromJson(QByteArray(text));
-    return document.isArray() ? QJsonValue(document.array()) : QJsonValue(document.object());
-}
 
 QString reminderKey(const QString& account, const QString& shop)
 {

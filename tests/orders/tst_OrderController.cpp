@@ -1,6 +1,7 @@
 #include "../backend/BackendSession.h"
 #include "FakeClock.h"
 #include "MessageCapture.h"
+#include "OrderRoutes.h"
 #include "backend/ApiResultJson.h"
 #include "backend/AuthRepository.h"
 #include "backend/AuthenticatedHttpClient.h"
@@ -31,16 +32,9 @@ Q_DECLARE_METATYPE(FakeReply)
 
 namespace {
 
-const QString listPath = BackendSession::apiPath(u"transaction/list"_s);
 const QString historyPath = BackendSession::apiPath(u"transaction/list-by-openid"_s);
 const QString refundPath = BackendSession::apiPath(u"transaction/refund"_s);
 const QString loginPath = BackendSession::apiPath(u"user/login/client"_s);
-
-QJsonValue json(const char* text)
-{
-    const QJsonDocument document = QJsonDocument::fromJson(QByteArray(text));
-    return document.isArray() ? QJsonValue(document.array()) : QJsonValue(document.object());
-}
 
 QString compact(const char* text)
 {

@@ -23,7 +23,7 @@ const char* pinnedLocalVault
       "mCrg1u92TFDEuGfzkLN3J1n8F5EUf43rbY2pjVIWeflzvb44eOzn0VhfzSlfdc2WRmu1no1QbefdYocS0hOh35HrhiiMQ";
 
 const QString clearedMessage = QStringLiteral("已清理失效的记住密码记录，请重新登录后保存");
-const QString formatMessage = QStringLiteral("账号记录格式错误");
+const QString accountFormatMessage = QStringLiteral("账号记录格式错误");
 const QString protectMessage = QStringLiteral("账号记录加密失败");
 }
 
@@ -157,7 +157,7 @@ private slots:
         const QString stored = openSettings()->value(QStringLiteral("accounts/vault")).toString();
         auto settings = openSettings();
         SavedAccountStore accounts(settings.get(), platform());
-        QCOMPARE(accounts.errorMessage(), formatMessage);
+        QCOMPARE(accounts.errorMessage(), accountFormatMessage);
         QVERIFY(!accounts.hasAccounts());
         QCOMPARE(settings->value(QStringLiteral("accounts/vault")).toString(), stored);
     }

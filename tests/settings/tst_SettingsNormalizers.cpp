@@ -1,11 +1,9 @@
 #include "SpeechModeMetaType.h"
+#include "TextRuleMetaType.h"
 #include "settings/SettingsDefaults.h"
 #include "settings/SettingsNormalizers.h"
 
 #include <QTest>
-
-using TextRule = QString (*)(const QString&);
-Q_DECLARE_METATYPE(TextRule)
 
 class tst_SettingsNormalizers : public QObject {
     Q_OBJECT

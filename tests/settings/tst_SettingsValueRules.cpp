@@ -2,11 +2,9 @@
 #include "settings/SettingsValueRules.h"
 
 #include "FakeSystemPrinters.h"
+#include "TextRuleMetaType.h"
 
 #include <QTest>
-
-using Rule = QString (*)(const QString&);
-Q_DECLARE_METATYPE(Rule)
 
 class tst_SettingsValueRules : public QObject {
     Q_OBJECT
@@ -14,11 +12,11 @@ class tst_SettingsValueRules : public QObject {
 private slots:
     void aliasRules_data()
     {
-        QTest::addColumn<Rule>("rule");
+        QTest::addColumn<TextRule>("rule");
         QTest::addColumn<QString>("input");
         QTest::addColumn<QString>("expected");
 
-        const auto row = [](const char* name, Rule rule, const QString& input, const char* expected) {
+        const auto row = [](const char* name, TextRule rule, const QString& input, const char* expected) {
             QTest::newRow(name) << rule << input << QString::fromUtf8(expected);
         };
 
@@ -126,7 +124,7 @@ private slots:
 
     void aliasRules()
     {
-        QFETCH(Rule, rule);
+        QFETCH(TextRule, rule);
         QFETCH(QString, input);
         QFETCH(QString, expected);
         QCOMPARE(rule(input), expected);

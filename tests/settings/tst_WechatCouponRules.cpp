@@ -5,7 +5,7 @@
 
 namespace {
 
-const QString formatMessage = QStringLiteral("微信优惠券配置格式不正确");
+const QString couponFormatMessage = QStringLiteral("微信优惠券配置格式不正确");
 const QString elementMessage = QStringLiteral("微信优惠券配置包含无效数据");
 const QString ruleMessage = QStringLiteral("微信优惠券名称、优惠标记、门槛金额、使用日期、时间或活动有效期无效");
 
@@ -60,10 +60,10 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::newRow("empty list") << "[]" << true << "";
         QTest::newRow("blanks around") << "  [ ]  " << true << "";
-        QTest::newRow("empty text") << "" << false << formatMessage;
-        QTest::newRow("not JSON") << "[{" << false << formatMessage;
-        QTest::newRow("object") << "{}" << false << formatMessage;
-        QTest::newRow("number") << "3" << false << formatMessage;
+        QTest::newRow("empty text") << "" << false << couponFormatMessage;
+        QTest::newRow("not JSON") << "[{" << false << couponFormatMessage;
+        QTest::newRow("object") << "{}" << false << couponFormatMessage;
+        QTest::newRow("number") << "3" << false << couponFormatMessage;
         QTest::newRow("element not an object") << "[1]" << false << elementMessage;
         QTest::newRow("null element") << "[null]" << false << elementMessage;
         QTest::newRow("empty object") << "[{}]" << false << ruleMessage;

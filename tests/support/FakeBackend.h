@@ -12,6 +12,8 @@
 #include <QSet>
 #include <QString>
 #include <QUrl>
+#include <QUrlQuery>
+
 #include <functional>
 #include <memory>
 
@@ -31,6 +33,7 @@ struct RecordedRequest {
 
     QByteArray header(const QByteArray& name) const { return headers.value(name.toLower()); }
     QJsonObject json() const { return QJsonDocument::fromJson(body).object(); }
+    QString queryValue(const QString& key) const { return QUrlQuery(query).queryItemValue(key, QUrl::FullyDecoded); }
 };
 
 // A scripted answer of one route.

@@ -1,6 +1,7 @@
 #include "FakeTonePlayer.h"
 #include "ScriptedMicrophone.h"
 #include "SherpaTestRoot.h"
+#include "WorkerStatusLines.h"
 #include "voiceworker/VoiceWorker.h"
 
 #include <QJsonArray>
@@ -14,8 +15,6 @@
 
 namespace {
 
-const QString micOpened = QStringLiteral("status:麦克风已打开：TestMicrophone");
-const QString waiting = QStringLiteral("status:AI语音收款正在等待唤醒");
 const QString woken = QStringLiteral("status:已唤醒，请说收款金额");
 const QString recognising = QStringLiteral("status:正在识别语音指令");
 

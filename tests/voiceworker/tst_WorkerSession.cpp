@@ -2,6 +2,7 @@
 #include "RealSherpaLibrary.h"
 #include "SherpaTestRoot.h"
 #include "ToneWav.h"
+#include "WorkerStatusLines.h"
 #include "voiceworker/SherpaOnnxFileNames.h"
 #include "voiceworker/VoiceWorkerMessage.h"
 #include "voiceworker/WorkerArguments.h"
@@ -20,9 +21,6 @@
 #include <vector>
 
 namespace {
-
-const QString micOpened = QStringLiteral("status:麦克风已打开：TestMicrophone");
-const QString waiting = QStringLiteral("status:AI语音收款正在等待唤醒");
 
 // One worker program run by the test, its JSON lines collected as they come.
 class LiveWorker : public QObject {
