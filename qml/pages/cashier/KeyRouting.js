@@ -302,6 +302,21 @@ function handlePageKey(page, event) {
     }
     if (page.scanSheet.isOpen)
         handleScannerKey(page, event)
+    else if (isBackKey(event) && leaveMainTabButton(page))
+        event.accepted = true
+}
+
+// Escape on a rail tab of the desktop takes the keyboard to the start of the page it shows, as it
+// does on the collect tab's (where the cashier key handler takes it to the amount).
+function leaveMainTabButton(page) {
+    const shell = page.desktopMode ? page.shellContent : null
+    if (!page.desktopKeys || !shell)
+        return false
+    const buttons = [shell.collectTabButton, shell.orderTabButton, shell.mineTabButton]
+    if (!buttons.some(function (button) { return !!button && button.activeFocus }))
+        return false
+    page.focusShownTabStart()
+    return true
 }
 
 function showKeyboardForField(page, field) {
