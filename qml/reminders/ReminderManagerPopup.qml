@@ -151,7 +151,7 @@ Popup {
             Layout.fillWidth: true
             spacing: 8
 
-            ComboBox {
+            ChoiceBox {
                 id: managerStoreBox
 
                 Layout.preferredWidth: 220
@@ -172,7 +172,7 @@ Popup {
                 }
             }
 
-            ComboBox {
+            ChoiceBox {
                 id: managerStatusBox
 
                 Layout.preferredWidth: 150

@@ -252,7 +252,7 @@ Popup {
                     Accessible.ignored: true
                 }
 
-                ComboBox {
+                ChoiceBox {
                     id: shopBox
 
                     objectName: "fixedQrShopBox"
@@ -279,7 +279,7 @@ Popup {
                     Accessible.ignored: true
                 }
 
-                ComboBox {
+                ChoiceBox {
                     id: terminalBox
 
                     objectName: "fixedQrTerminalBox"

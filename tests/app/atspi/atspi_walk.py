@@ -43,6 +43,8 @@ BURST_GAP_S = 0.1
 RESULT_LIMIT_S = 1.0 * float(os.environ.get("CASHIER_TEST_TIME_SCALE", "1"))
 
 LABEL = "label"
+HEADING = "heading"
+COMBO = "combo box"
 BUTTON = "push button"
 CHECK = "check box"
 RADIO = "radio button"

@@ -13,7 +13,7 @@ expected, and the focus events on unnamed or hidden controls.
 import sys
 import time
 
-from atspi_walk import ALERT, BUTTON, CHECK, ENTRY, LABEL, PASSWORD, start_logged_in
+from atspi_walk import ALERT, BUTTON, CHECK, ENTRY, HEADING, LABEL, PASSWORD, start_logged_in
 
 CUSTOMER_CODE = "134567890123456789"
 TITLE = "回访老客户"
@@ -60,7 +60,7 @@ def main():
     walk.stop(walk.wait_for_focus_on(since + 1, ENTRY, "收款金额", "the amount after the scan sheet"), ENTRY,
               "收款金额", "first payment: amount again")
     walk.stop(walk.press_for_focus("F3"), LABEL, "0.01元", "F3: the payment's row")
-    walk.stop(walk.press_for_focus("Return"), LABEL, "交易信息", "detail: first focus")
+    walk.stop(walk.press_for_focus("Return"), HEADING, "交易信息", "detail: first focus")
     walk.tab_to(BUTTON, "为当前订单创建提醒任务", "detail: create a reminder")
     walk.stop(walk.press_for_focus("Return"), ENTRY, "任务标题", "editor: first focus")
     walk.type_text(TITLE)

@@ -12,7 +12,7 @@ controls.
 import sys
 import time
 
-from atspi_walk import BUTTON, ENTRY, LABEL, PASSWORD, TAB, start_logged_in
+from atspi_walk import BUTTON, ENTRY, HEADING, LABEL, PASSWORD, TAB, start_logged_in
 
 CUSTOMER_CODE = "134567890123456789"
 AMOUNT = "0.05"
@@ -38,7 +38,7 @@ def main():
     print("part refund", flush=True)
     walk.stop(walk.press_for_focus("F3"), LABEL, AMOUNT + "元", "F3: the payment's row")
     opened_at = time.monotonic()
-    walk.stop(walk.press_for_focus("Return"), LABEL, "交易信息", "detail: first focus")
+    walk.stop(walk.press_for_focus("Return"), HEADING, "交易信息", "detail: first focus")
     walk.screen_change(opened_at, "opening a detail")
     walk.tab_to(BUTTON, "退款", "detail: refund")
     walk.stop(walk.press_for_focus("Return"), ENTRY, "退款金额", "refund: amount")

@@ -3,7 +3,7 @@
 Under Qt 6.4 a Qt Quick Controls control reports its own role whatever role it is given, so these
 are read from the running program over AT-SPI, not from the QML: display-mode choices are radio
 buttons, the rail's main tabs and the order kinds are page tabs in page tab lists, order-detail
-fields and section titles are static text (an empty value reads "暂无"), the terminal selector's
+fields are static text (an empty value reads "暂无") and its section titles headings, the terminal selector's
 name says what it selects, and a refund error that the cashier corrected is gone, not a Tab stop.
 
 Each screen is reached with the controls' own press actions and the keyboard, then its rows of
@@ -14,7 +14,7 @@ import sys
 
 import pyatspi
 
-from atspi_walk import ALERT, BUTTON, ENTRY, LABEL, RADIO, TAB, StopWalk, start
+from atspi_walk import ALERT, BUTTON, ENTRY, HEADING, LABEL, RADIO, TAB, StopWalk, start
 
 TAB_LIST = "page tab list"
 CHECKED = pyatspi.STATE_CHECKED
@@ -50,7 +50,7 @@ DARK_MODE_CHOSEN = [
 ]
 # A UnionPay order: the payer field is shown without a value.
 PAYMENT_DETAIL = [
-    (LABEL, "交易信息", (SHOWING,), ()),
+    (HEADING, "交易信息", (SHOWING,), ()),
     (LABEL, "商家订单号，…", (SHOWING,), ()),
     (LABEL, "子商户用户标识，暂无", (), ()),
     (LABEL, "支付方式，银联", (), ()),
@@ -165,7 +165,7 @@ def main():
     walk.press("收款", TAB)
     walk.wait_state("收款", TAB, SELECTED, "the collect tab to be selected")
     walk.press("银联支付，…", LABEL)
-    walk.wait_named("交易信息", LABEL, "the payment order's detail")
+    walk.wait_named("交易信息", HEADING, "the payment order's detail")
     walk.check(PAYMENT_DETAIL, "payment order detail")
 
     # A refund amount that is refused, then corrected.

@@ -95,7 +95,8 @@ Item {
         anchors.fill: parent
         activeFocusOnTab: !!listItem.owningList && listItem.owningList.currentIndex === listItem.itemIndex
 
-        Accessible.role: Accessible.StaticText
+        // A section's title is a heading, so a reader can jump between the detail's sections.
+        Accessible.role: listItem.isSection ? Accessible.Heading : Accessible.StaticText
         Accessible.name: listItem.spokenText
         Accessible.focusable: true
 

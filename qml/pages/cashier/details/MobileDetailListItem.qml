@@ -171,7 +171,7 @@ Item {
         maximumLineCount: 1
         verticalAlignment: Text.AlignVCenter
         activeFocusOnTab: visible && (!listItem.keyboardBrowseMode || listItem.keyboardTabCurrent)
-        Accessible.role: Accessible.StaticText
+        Accessible.role: Accessible.Heading
         Accessible.name: text
         Accessible.focusable: true
         Accessible.onFocusedChanged: if (Accessible.focused) listItem.onAccessibleFocusEntered()

@@ -219,7 +219,7 @@ Rectangle {
                     Accessible.ignored: true
                 }
 
-                ComboBox {
+                ChoiceBox {
                     id: timePresetBox
 
                     readonly property int presetIndex: {

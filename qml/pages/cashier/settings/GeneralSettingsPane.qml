@@ -235,7 +235,7 @@ ColumnLayout {
         visible: pane.portRows
         spacing: 8
 
-        ComboBox {
+        ChoiceBox {
             id: portCombo
 
             readonly property string shownText: pane.configuredPort.length > 0 ? pane.configuredPort
@@ -300,7 +300,7 @@ ColumnLayout {
         text: qsTr("卡券后台核销")
     }
 
-    ComboBox {
+    ChoiceBox {
         id: backgroundCombo
 
         Layout.fillWidth: true

@@ -187,7 +187,7 @@ ColumnLayout {
             Layout.fillWidth: true
             spacing: 8
 
-            ComboBox {
+            ChoiceBox {
                 id: printerCombo
 
                 Layout.fillWidth: true

@@ -142,7 +142,7 @@ Popup {
                         horizontalAlignment: Text.AlignLeft
                         elide: Text.ElideRight
                         activeFocusOnTab: true
-                        Accessible.role: Accessible.StaticText
+                        Accessible.role: Accessible.Heading
                         Accessible.name: text
                         Accessible.focusable: true
 

@@ -51,7 +51,7 @@ ColumnLayout {
         Accessible.name: text
     }
 
-    ComboBox {
+    ChoiceBox {
         id: voiceCombo
 
         readonly property string namePrefix: (block.groupBuy ? qsTr("团购") : "")

@@ -42,7 +42,7 @@ ColumnLayout {
         font.pixelSize: 14
         wrapMode: Text.Wrap
         activeFocusOnTab: true
-        Accessible.role: Accessible.StaticText
+        Accessible.role: Accessible.Heading
         Accessible.name: text
         Accessible.focusable: true
         Accessible.onFocusedChanged: {
@@ -72,7 +72,7 @@ ColumnLayout {
         Accessible.name: text
     }
 
-    component ModeCombo: ComboBox {
+    component ModeCombo: ChoiceBox {
         id: combo
 
         required property CashierPage page
@@ -174,7 +174,7 @@ ColumnLayout {
             Accessible.name: text
         }
 
-        ComboBox {
+        ChoiceBox {
             id: audioOutputCombo
 
             Layout.fillWidth: true

@@ -178,7 +178,7 @@ Popup {
                     onNativeAccepted: popup.page.loadZelBusinessRecords()
                 }
 
-                ComboBox {
+                ChoiceBox {
                     id: statusBox
 
                     Layout.preferredWidth: popup.page.desktopMode ? 180 : 132

@@ -110,7 +110,7 @@ Popup {
                     Accessible.name: text
                 }
 
-                ComboBox {
+                ChoiceBox {
                     id: itemBox
 
                     Layout.fillWidth: true
