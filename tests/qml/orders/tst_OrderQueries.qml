@@ -532,6 +532,42 @@ PromptTestCase {
         compare(listRequests().length, 1)
     }
 
+    // An applied filter is answered by how many orders the list now holds, told once its rows are
+    // in; a query that failed tells no count. The button that keeps the keyboard says only its name.
+    function test_appliedFilterTellsTheCount_data() {
+        const paid = function (id, amount) {
+            return { id: id, terminalId: 1, payType: "WX", amount: amount, status: 1, createTime: "2024-03-01 05:00:00" }
+        }
+        return [
+            { tag: "two orders", reply: { code: 0, data: [paid(501, 10), paid(502, 20)] }, said: "筛选结果：共2笔订单" },
+            { tag: "no order", reply: { code: 0, data: [] }, said: "筛选结果：暂无订单数据" },
+            { tag: "refused", reply: { code: 500, message: "查询失败" }, said: "" }
+        ]
+    }
+
+    function test_appliedFilterTellsTheCount(data) {
+        logIn()
+        const page = makePage()
+        fakeBackend.setJsonRoute("GET", listPath, data.reply)
+        accessibilityAnnouncer.reset()
+        page.filterSheet.open()
+        tryCompare(page.filterSheet, "opened", true)
+        page.applyOrderFilterSheet()
+        tryCompare(page, "orderQueryLoading", false, 5000)
+        compare(listRequests().length, 1)
+        const counts = function () {
+            return accessibilityAnnouncer.announcements.filter(function (text) { return text.indexOf("筛选结果") === 0 })
+        }
+        if (data.said.length > 0) {
+            tryVerify(function () { return counts().length > 0 }, 5000, "the count is told")
+            compare(counts(), [data.said])
+            return
+        }
+        tryVerify(function () { return !page.orderRowsCacheRefreshPending }, 5000)
+        wait(0)
+        compare(counts(), [])
+    }
+
     function test_cancelOrderQueryLoading_data() {
         return [
             { tag: "nothing pending", pending: "none", cancelled: false },

@@ -34,6 +34,12 @@ QtObject {
         onTriggered: queries.page.finishOrderQueryLoading(queries.page.orderQueryGeneration)
     }
 
+    // The query an applied filter started, whose result is told as a count once its rows are in;
+    // 0 while none waits. The query's own outcome decides whether there is a count to tell.
+    property int filterCountGeneration: 0
+    property bool lastQuerySucceeded: false
+    property bool filterCountDue: false
+
     readonly property var transientTexts: ["请求正在处理中", "请求超时", "网络连接异常", "服务器连接异常", "安全连接失败",
         "网络请求失败", "错误码 -101"]
     readonly property var transientWords: ["timed out", "network", "connection", "host", "error transferring",
@@ -101,6 +107,7 @@ QtObject {
     // --- loading indicator ------------------------------------------------------------------
 
     function startOrderQueryLoading(message) {
+        lastQuerySucceeded = false
         page.orderQueryGeneration += 1
         const text = message === undefined || message === null ? "" : String(message)
         page.orderQueryLoadingText = text.length > 0 ? text : page.orderQueryLoadingMessage()
@@ -116,6 +123,12 @@ QtObject {
         page.orderQueryLoading = false
         page.orderQueryLoadingText = ""
         orderQueryLoadingTimeoutTimer.stop()
+        if (generation > 0 && generation === filterCountGeneration) {
+            filterCountGeneration = 0
+            filterCountDue = lastQuerySucceeded
+            // The answer's rows reach the list's caches on a later turn.
+            Qt.callLater(announceFilterCount)
+        }
     }
 
     function cancelOrderQueryLoading() {
@@ -197,6 +210,7 @@ QtObject {
         }
         const outcome = dispatchQuery(generation, home)
         if (!outcome.started) {
+            lastQuerySucceeded = outcome.result === true
             let retried = false
             if (outcome.result)
                 page.resetOrderRefreshRetry()
@@ -309,6 +323,7 @@ QtObject {
         if (page.orderTab !== tab)
             return
         let retried = false
+        lastQuerySucceeded = success === true
         if (success)
             page.resetOrderRefreshRetry()
         else
@@ -413,7 +428,38 @@ QtObject {
         page.normalizeOrderAmountFilterDraft()
         if (filterSheet && filterSheet.isOpen)
             filterSheet.close()
+        filterCountDue = false
         page.refreshActiveOrdersWithLoading(page.orderQueryLoadingMessage(), page.orderLoadingRefreshDelayMs)
+        filterCountGeneration = page.orderQueryLoading ? page.orderQueryGeneration : 0
+    }
+
+    // The rows the shown list holds for the active kind, as its table shows them.
+    function shownOrderCount() {
+        const rows = page.orderTab === 0 ? page.filteredPaymentOrderRows
+                   : page.orderTab === 1 ? page.filteredGroupOrderRows
+                   : page.orderTab === 3 ? page.zelDisplayOrders() : page.complaintOrders
+        const count = rows ? Number(rows.length) : 0
+        return isFinite(count) && count > 0 ? count : 0
+    }
+
+    // A filter's result is what the list now holds: the button that keeps the keyboard only says
+    // its own new name. Told once the rows are sorted into the list, not from the answer before.
+    function announceFilterCount() {
+        if (!filterCountDue)
+            return
+        if (page.orderRowsCacheRefreshPending)
+            return
+        filterCountDue = false
+        const count = shownOrderCount()
+        page.announce(count > 0 ? qsTr("筛选结果：共%1笔订单").arg(count) : qsTr("筛选结果：暂无订单数据"))
+    }
+
+    readonly property Connections rowsCacheWatcher: Connections {
+        target: queries.page
+
+        function onOrderRowsCacheRefreshPendingChanged() {
+            queries.announceFilterCount()
+        }
     }
 
     // The sheets over the order lists that take the keyboard from the mobile search fields.
