@@ -17,6 +17,8 @@ Popup {
     readonly property alias cameraLoader: cameraLoader
     readonly property bool paymentBusy: !coupon && (page.scanPaymentProcessing || page.scanPaymentSuccessVisible)
     readonly property bool succeeded: page.scanPaymentSuccessVisible
+    // The keyboard was in the row a starting payment hides; the progress line takes it once shown.
+    property bool progressTakesKeyboard: false
     // The sheet's payment went out and its answer never came as the backend's: the customer may have
     // been charged, so no code is taken until the cashier has checked and said so.
     readonly property bool outcomeUnknown: !coupon && !paymentBusy && page.paymentOutcomeUnknown()
@@ -84,10 +86,19 @@ Popup {
         failureMessage = ""
         // The manual row hides: the keyboard moves to the progress line, which is on screen, rather
         // than staying on a hidden field where a Return would reach nothing.
-        if (scanManualField.activeFocus || confirmButton.activeFocus || scanSheetContent.activeFocus)
-            progressStatus.forceActiveFocus(Qt.OtherFocusReason)
+        progressTakesKeyboard = scanManualField.activeFocus || confirmButton.activeFocus || scanSheetContent.activeFocus
+        focusProgressWhenShown()
         if (!succeeded)
             page.announce(qsTr("支付中，") + amountText)
+    }
+
+    // Not before the line shows (its view follows the same change, maybe later in the turn): a
+    // focus on an object not shown reaches a screen reader as one it does not speak.
+    function focusProgressWhenShown() {
+        if (!progressTakesKeyboard || !paymentBusy || !progressStatus.visible)
+            return
+        progressTakesKeyboard = false
+        progressStatus.forceActiveFocus(Qt.OtherFocusReason)
     }
 
     // Called when the sheet's payment could not be created or ended without success; the reason
@@ -112,9 +123,12 @@ Popup {
             // On the words, not on a button a Return or a scanner's Enter would press.
             failureLine.forceActiveFocus(Qt.OtherFocusReason)
         } else if (!page.mobilePlatform) {
-            // The next code, typed or from a wedge scanner, replaces the one that failed.
+            // The next code, typed or from a wedge scanner, replaces the one that failed. The field
+            // comes back empty: a screen reader would otherwise read the refused code out again,
+            // digit by digit and "selected", before the reason.
+            scanManualField.text = ""
+            page.lastManualScanSubmittedText = ""
             scanManualField.forceActiveFocus(Qt.OtherFocusReason)
-            scanManualField.selectAll()
         }
         // The same words already spoken by the payment panel are not spoken twice.
         if (page.shouldAnnounceCashierInlineMessage(failureMessage, page.desktopMode))
@@ -395,6 +409,7 @@ Popup {
                     Layout.fillHeight: true
                     visible: sheet.paymentBusy
                     spacing: 10
+                    onVisibleChanged: sheet.focusProgressWhenShown()
 
                     Item {
                         Layout.fillHeight: true

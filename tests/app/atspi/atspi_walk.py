@@ -830,7 +830,11 @@ class StopWalk(Walk):
         unnamed = [focus for focus in self.focus_log if focus.role in named_roles and not focus.name.strip()]
         for focus in unnamed:
             self.fail("a control took the focus without a name: %s" % focus)
-        hidden = [index for index, focus in enumerate(self.focus_log) if not focus.showing]
+        # A focus the next one replaced within a burst's gap is not counted: a reader speaks the
+        # later one, and by the time it was asked the earlier object may have gone (a payment the
+        # backend refused at once hides the progress line that had just taken the keyboard).
+        hidden = [index for index, focus in enumerate(self.focus_log) if not focus.showing
+                  and not (index + 1 < len(self.focus_log) and self.focus_log[index + 1].at - focus.at < BURST_GAP_S)]
         for index in hidden:
             # Its neighbours tell which screen change it belongs to.
             around = ["%+d ms %s" % (round((other.at - self.focus_log[index].at) * 1000), other)

@@ -49,7 +49,10 @@ function focusMessage(page) {
         if (!line.visible)
             return
         line.forceActiveFocus(Qt.OtherFocusReason)
-        page.announce(line.text)
+        // A success closes the dialog by itself: its line's focus has told a reader, and a notice
+        // after the pause would say it again once the focus has moved on to the refunds.
+        if (!page.desktopRefundPendingClose || page.orderActionError)
+            page.announce(line.text)
     })
 }
 

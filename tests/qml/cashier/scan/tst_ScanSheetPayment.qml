@@ -359,6 +359,10 @@ PromptTestCase {
         compare(sheet.failureLine.text, "付款码已失效")
         compare(sheet.failureLine.Accessible.role, Accessible.AlertMessage)
         tryVerify(function () { return sheet.manualField.activeFocus }, 5000, "ready for the next code")
+        // The field a screen reader lands on holds no code: it reads the field and then the reason,
+        // not the refused code again as a selection.
+        compare(sheet.manualField.text, "", "the refused code is not read out again")
+        compare(sheet.manualField.selectedText, "")
         compare(accessibilityAnnouncer.announcements.filter(function (text) { return text === "付款码已失效" }).length, 1)
         wait(50)
         grabImage(sheet.contentItem).save(qrReader.screenshotPath("cashier-scan-sheet-failure"))
