@@ -71,16 +71,22 @@ def main():
             walk.fail("the password name carries the typed characters")
     heard_before = len(walk.notifications)
     walk.keys("Return")
-    if walk.wait_until(lambda: len(walk.notifications) > heard_before and walk.notifications[-1].strip(),
-                       "a notification after the failed login"):
-        spoken = walk.notifications[-1]
+
+    # It carries the error the page shows in its error line. A notice of the start (the consent's,
+    # held until the program's events pause) may still come after the Return: it is not this one.
+    def error_notice():
+        for spoken in walk.notifications[heard_before:]:
+            if spoken.strip() and walk.find(walk.application(),
+                                            lambda a: a.getRole() == pyatspi.ROLE_LABEL and a.name == spoken):
+                return spoken
+        return None
+
+    if walk.wait_until(lambda: error_notice() is not None, "a notification of the error shown on the page",
+                       seen=lambda: "notifications %s" % walk.notifications[heard_before:]):
+        spoken = error_notice()
         print("  notification             '%s'" % spoken, flush=True)
         if not any(note.name == spoken for note in walk.notices()):
             walk.fail("the notification is not in the accessibility tree")
-        # It carries the error the page shows in its error line.
-        line = walk.find(walk.application(), lambda a: a.getRole() == pyatspi.ROLE_LABEL and a.name == spoken)
-        if line is None:
-            walk.fail("the notification '%s' is not the error shown on the page" % spoken)
 
     # 4. A successful login puts the focus into the cashier page, on the collect tab's amount.
     print("cashier page after login", flush=True)
