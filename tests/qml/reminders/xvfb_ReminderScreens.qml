@@ -285,6 +285,9 @@ TestCase {
         tryCompare(reminderController, "alertCount", data.payers.length, 5000)
         tryCompare(alertWindow, "visible", true, 5000)
         tryCompare(alertWindow, "active", true, 5000)
+        // The window can read as active before its focus-in has reached it; until then a key goes
+        // to no item of it.
+        tryVerify(function () { return alertWindow.activeFocusItem !== null }, 5000, "the alert has the keyboard")
         if (data.open)
             data.open(alertWindow)
         alertWindow.contentItem.update()
@@ -294,6 +297,7 @@ TestCase {
         compare(stops.map(spoken), data.names)
 
         stops[0].forceActiveFocus(Qt.TabFocusReason)
+        compare(alertWindow.activeFocusItem, stops[0])
         const visited = []
         for (let i = 0; i < stops.length; ++i) {
             visited.push(spoken(alertWindow.activeFocusItem))
