@@ -814,6 +814,20 @@ class StopWalk(Walk):
         self.fail("%s: no %s '%s' within %d Tabs" % (where, role, name_part, limit))
         return None
 
+    def refund_from_detail(self, amount, password):
+        """From an order detail: its refund button, the amount, the confirm button and the identity
+        check's password; gives the moment Return on the password was pressed."""
+        self.tab_to(BUTTON, "退款", "detail: refund")
+        self.stop(self.press_for_focus("Return"), ENTRY, "退款金额", "refund: amount")
+        self.type_text(amount)
+        self.tab_to(BUTTON, "确认退款", "refund: confirm")
+        since = len(self.focus_log)
+        self.keys("Return")
+        self.stop(self.wait_for_focus_on(since, PASSWORD, "密码", "the identity check's password"), PASSWORD, "密码",
+                  "identity check: password")
+        self.type_text(password)
+        return self.press_key_at("Return")
+
     def times_heard(self, text):
         return sum(1 for notice in self.notifications if text in (notice or ""))
 

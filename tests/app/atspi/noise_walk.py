@@ -135,16 +135,8 @@ def refund_heard_once(walk):
     walk.stop(walk.press_for_focus("F3"), LABEL, AMOUNT + "元", "F3: the payment's row")
     walk.stop(walk.press_for_focus("Return"), HEADING, "交易信息", "detail: first focus")
     walk.wait_quiet()
-    walk.tab_to(BUTTON, "退款", "detail: refund")
-    walk.stop(walk.press_for_focus("Return"), ENTRY, "退款金额", "refund: amount")
-    walk.type_text(REFUND)
-    walk.tab_to(BUTTON, "确认退款", "refund: confirm")
     since = len(walk.focus_log)
-    walk.keys("Return")
-    walk.stop(walk.wait_for_focus_on(since, PASSWORD, "密码", "the identity check's password"), PASSWORD, "密码",
-              "identity check: password")
-    walk.type_text(PASSWORD_TEXT)
-    sent_at = walk.press_key_at("Return")
+    sent_at = walk.refund_from_detail(REFUND, PASSWORD_TEXT)
     walk.expect_result("退款成功", sent_at)
     # The dialog closes by itself and the detail's refunds take the keyboard, under their heading.
     walk.stop(walk.wait_for_focus_on(since, HEADING, "退款信息", "the detail's refunds after the refund"), HEADING,

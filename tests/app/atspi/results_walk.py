@@ -40,17 +40,7 @@ def main():
     opened_at = time.monotonic()
     walk.stop(walk.press_for_focus("Return"), HEADING, "交易信息", "detail: first focus")
     walk.screen_change(opened_at, "opening a detail")
-    walk.tab_to(BUTTON, "退款", "detail: refund")
-    walk.stop(walk.press_for_focus("Return"), ENTRY, "退款金额", "refund: amount")
-    walk.type_text(REFUND)
-    walk.tab_to(BUTTON, "确认退款", "refund: confirm")
-    since = len(walk.focus_log)
-    walk.keys("Return")
-    walk.stop(walk.wait_for_focus_on(since, PASSWORD, "密码", "the identity check's password"), PASSWORD, "密码",
-              "identity check: password")
-    walk.type_text(PASSWORD_TEXT)
-    sent_at = time.monotonic()
-    walk.keys("Return")
+    sent_at = walk.refund_from_detail(REFUND, PASSWORD_TEXT)
     walk.expect_result("退款成功", sent_at)
     walk.wait_quiet()
     # Back out of the detail and the list to the amount.
