@@ -814,6 +814,17 @@ class StopWalk(Walk):
         self.fail("%s: no %s '%s' within %d Tabs" % (where, role, name_part, limit))
         return None
 
+    def pay_by_code(self, amount, code):
+        """From the amount field: the amount, Return to the scan sheet, a customer code typed as a
+        wedge scanner would, and back on the amount once the payment is through."""
+        self.type_text(amount)
+        self.stop(self.press_for_focus("Return"), ENTRY, "付款码", "scan sheet")
+        since = len(self.focus_log)
+        self.type_text(code, delay_ms=5)
+        self.keys("Return")
+        self.stop(self.wait_for_focus_on(since + 1, ENTRY, "收款金额", "the amount after the payment"), ENTRY,
+                  "收款金额", "paid: amount")
+
     def refund_from_detail(self, amount, password):
         """From an order detail: its refund button, the amount, the confirm button and the identity
         check's password; gives the moment Return on the password was pressed."""

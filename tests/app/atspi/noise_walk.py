@@ -125,13 +125,7 @@ def refund_heard_once(walk):
     """A refund's success is heard once, though the dialog's line, a notice and the detail's rows
     all hold it."""
     print("refund", flush=True)
-    walk.type_text(AMOUNT)
-    walk.stop(walk.press_for_focus("Return"), ENTRY, "付款码", "scan sheet")
-    since = len(walk.focus_log)
-    walk.type_text(CUSTOMER_CODE, delay_ms=5)
-    walk.keys("Return")
-    walk.stop(walk.wait_for_focus_on(since + 1, ENTRY, "收款金额", "the amount after the payment"), ENTRY,
-              "收款金额", "paid: amount")
+    walk.pay_by_code(AMOUNT, CUSTOMER_CODE)
     walk.stop(walk.press_for_focus("F3"), LABEL, AMOUNT + "元", "F3: the payment's row")
     walk.stop(walk.press_for_focus("Return"), HEADING, "交易信息", "detail: first focus")
     walk.wait_quiet()

@@ -27,13 +27,7 @@ def main():
         return 1
 
     print("a payment to refund", flush=True)
-    walk.type_text(AMOUNT)
-    walk.stop(walk.press_for_focus("Return"), ENTRY, "付款码", "scan sheet")
-    since = len(walk.focus_log)
-    walk.type_text(CUSTOMER_CODE, delay_ms=5)
-    walk.keys("Return")
-    walk.stop(walk.wait_for_focus_on(since + 1, ENTRY, "收款金额", "the amount after the scan sheet"), ENTRY,
-              "收款金额", "paid: amount again")
+    walk.pay_by_code(AMOUNT, CUSTOMER_CODE)
 
     print("part refund", flush=True)
     walk.stop(walk.press_for_focus("F3"), LABEL, AMOUNT + "元", "F3: the payment's row")
