@@ -268,8 +268,13 @@ exec "@moc@" "$@"
 ]=] @ONLY)
     file(CHMOD "${wrapper}" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
         WORLD_READ WORLD_EXECUTE)
+    # A folder a configuration leaves out (tests and benches with CASHIER_BUILD_TESTS=OFF) has no targets.
+    get_property(added DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}" PROPERTY SUBDIRECTORIES)
     foreach(dir IN LISTS ARGN)
-        _cashier_moc_without_include_paths_in("${dir}" "${wrapper}")
+        get_filename_component(dir "${dir}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
+        if(dir IN_LIST added)
+            _cashier_moc_without_include_paths_in("${dir}" "${wrapper}")
+        endif()
     endforeach()
 endfunction()
 
