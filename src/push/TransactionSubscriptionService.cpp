@@ -184,7 +184,7 @@ qint64 TransactionSubscriptionService::now() const
 
 qint64 TransactionSubscriptionService::wallClockMs() const
 {
-    return m_wallClock->now().toMSecsSinceEpoch();
+    return m_wallClock->nowMSecsSinceEpoch();
 }
 
 QString TransactionSubscriptionService::trimmedAccessToken() const
