@@ -49,6 +49,8 @@ ApplicationWindow {
     // The page is made the first time it is shown (a login, or a session restored at start)
     // and kept from then on: a logout only hides it.
     property bool cashierPageCreated: false
+    // The login screen likewise: made when first shown, kept through the sessions after.
+    property bool loginPageCreated: false
     // The start-up prompt ended before the page existed; the page is told once it is made.
     property bool desktopStartupPromptPending: false
     property bool firstFrameShown: false
@@ -101,7 +103,8 @@ ApplicationWindow {
                                              ? String(legalPagesHostUrl) : ""
     // qmllint enable unqualified
 
-    readonly property alias loginPage: loginPage
+    // Untyped, as the cashier page: made the first time it shows, so a start with a kept login makes none.
+    readonly property var loginPage: loginPageLoader.item
     // Untyped: naming the page's type here would load it, and all it uses, with the window.
     readonly property var cashierPage: cashierPageLoader.item
     readonly property alias closeConfirmDialog: made.closeConfirmDialog
@@ -432,7 +435,8 @@ ApplicationWindow {
         if (privacyRequiredDialog)
             privacyRequiredDialog.close()
         // The popup had the keyboard; the login form takes it back rather than nothing.
-        loginPage.focusAccountField()
+        if (loginPage)
+            loginPage.focusAccountField()
         scheduleStartupAutoMinimize()
     }
 
@@ -764,10 +768,13 @@ ApplicationWindow {
         }
     }
 
-    LoginPage {
-        id: loginPage
+    Loader {
+        id: loginPageLoader
 
         anchors.fill: parent
+        active: window.loginPageShown || window.loginPageCreated
         visible: window.loginPageShown
+        source: "pages/LoginPage.qml"
+        onLoaded: window.loginPageCreated = true
     }
 }

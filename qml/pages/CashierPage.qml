@@ -2939,13 +2939,15 @@ Item {
         Accessible.ignored: true
     }
 
+    // Neither layout is made before the page has its width: the page is made 0 wide, and the
+    // narrow layout made then would be built for nothing on a wide window.
     PagePart {
         id: desktopShell
 
         anchors.fill: parent
         page: page
         file: Qt.resolvedUrl("cashier/DesktopShell.qml")
-        visible: page.desktopMode
+        visible: page.width > 0 && page.desktopMode
     }
 
     // The narrow layout: header, the current tab's page and the bottom tabs.
@@ -2955,7 +2957,7 @@ Item {
         anchors.fill: parent
         page: page
         file: Qt.resolvedUrl("cashier/MobileShell.qml")
-        visible: !page.desktopMode
+        visible: page.width > 0 && !page.desktopMode
     }
 
     PageEvents {

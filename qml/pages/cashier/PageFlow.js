@@ -137,10 +137,14 @@ function popupHoldsKeyboard(focusItem, popupLayer) {
 function focusPageStart(page, focusItem, popupLayer) {
     if (!page.visible || popupHoldsKeyboard(focusItem, popupLayer))
         return
-    if (page.desktopMode && page.desktopAmountFocusItem)
+    if (page.desktopMode && page.desktopAmountFocusItem) {
         page.desktopAmountFocusItem.forceActiveFocus(Qt.OtherFocusReason)
-    else
-        (page.desktopMode ? page.shellContent : page.narrowShell).focusFirstControl()
+        return
+    }
+    // No layout yet while the page has no width.
+    const shell = page.desktopMode ? page.shellContent : page.narrowShell
+    if (shell)
+        shell.focusFirstControl()
 }
 
 // The start of the main tab on screen in the desktop layout: the amount on the collect tab, the

@@ -51,19 +51,6 @@ QtObject {
     property Component sourceComponent: null
     // What had the keyboard when the overlay last began to open.
     property Item opener: null
-    // A popup's opening and closing; a file dialog has neither and keeps the keyboard to itself.
-    property Connections popupWatch: Connections {
-        target: overlay.item
-        ignoreUnknownSignals: true
-
-        function onAboutToShow() {
-            overlay.opener = overlay.registry.keyboardItem()
-        }
-
-        function onAboutToHide() {
-            overlay.registry.overlayHiding(overlay)
-        }
-    }
     readonly property bool opened: item !== null && item.opened === true
     readonly property bool visible: item !== null && item.visible === true
     // The one rule for "open": opened, or still visible while it closes.
@@ -85,6 +72,19 @@ QtObject {
             }
             if (functionKeys === "all")
                 registry.forwardFunctionKeys(overlay, made)
+            // A popup's opening and closing; a file dialog has neither and keeps the keyboard to
+            // itself. Connected here rather than by a Connections of every entry: the page declares
+            // dozens, and most are never opened. A popup hiding as the page goes finds no entry.
+            if (made.aboutToShow !== undefined)
+                made.aboutToShow.connect(function () {
+                    if (overlay)
+                        overlay.opener = overlay.registry.keyboardItem()
+                })
+            if (made.aboutToHide !== undefined)
+                made.aboutToHide.connect(function () {
+                    if (overlay)
+                        overlay.registry.overlayHiding(overlay)
+                })
             item = made
         }
         return item

@@ -104,8 +104,11 @@ PromptTestCase {
         const app = makeApp()
         if (data.asked)
             madePage(app).loginRequired("payment")
-        compare(app.loginPage.visible, data.login)
+        compare(app.loginPage !== null && app.loginPage.visible, data.login)
         compare(pageVisible(app), !data.login)
+        // A start with the login kept makes no login screen behind the page.
+        if (!data.login)
+            compare(app.loginPage, null)
         if (data.asked && data.profile === "android") {
             loginController.authenticated = true
             verify(!app.androidLoginRequested, "a login ends the request")

@@ -24,6 +24,20 @@ PromptTestCase {
         }
     }
 
+    Component {
+        id: sizedLaterComponent
+
+        Item {
+            readonly property CashierPage page: laterPage
+
+            CashierPage {
+                id: laterPage
+
+                anchors.fill: parent
+            }
+        }
+    }
+
     function initTestCase() {
         AppPlatform.profile = "windows"
         reminderService.addTask({ id: "w1", title: "常客", content: "记得加吸管", status: "active", scope: "store",
@@ -81,6 +95,19 @@ PromptTestCase {
             return accessibilityAnnouncer.announcements.indexOf("请在AI语音收款设置中下载安装离线语音资源包后使用") >= 0
         }, 5000, JSON.stringify(accessibilityAnnouncer.announcements))
         verify(!page.manualVoiceCommandListeningOrPending)
+    }
+
+    // The window gives the page its width after making it, as at a start with the login kept: the
+    // narrow layout a page 0 wide would choose is not built on a wide window.
+    function test_aWideStartBuildsTheWideLayoutAlone() {
+        const holder = createTemporaryObject(sizedLaterComponent, testCase.Window.window.contentItem)
+        verify(holder !== null)
+        compare(holder.page.width, 0)
+        compare(holder.page.narrowShell, null)
+        holder.width = 1280
+        holder.height = 800
+        tryVerify(function () { return holder.page.shellContent !== null }, 5000)
+        compare(holder.page.narrowShell, null, "a narrow layout was built for a wide window")
     }
 
     function test_switchesBackAndForthAfterADay() {
