@@ -596,10 +596,14 @@ ApplicationWindow {
             return
         ensureCloseConfirmDialog().open()
     }
-    onFirstFrameShownChanged: {
-        ensureTrayIcon()
-        ensureDesktopFloatWindow()
-    }
+    // On the turn after the first frame: the start-up's own first-frame steps come first. A window
+    // closed by then makes neither.
+    onFirstFrameShownChanged: Qt.callLater(function () {
+        if (!window)
+            return
+        window.ensureTrayIcon()
+        window.ensureDesktopFloatWindow()
+    })
     onDesktopFloatWantedChanged: ensureDesktopFloatWindow()
 
     Component.onCompleted: {
