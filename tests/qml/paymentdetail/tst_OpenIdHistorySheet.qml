@@ -149,7 +149,7 @@ PromptTestCase {
         table.currentIndex = 1
         table.currentItem.forceActiveFocus()
         keyClick(Qt.Key_Menu)
-        verify(!sheet.desktopTable.paymentMenu.opened, "no row menu in the history")
+        verify(sheet.desktopTable.paymentMenu === null, "no row menu in the history")
         keyClick(Qt.Key_Return)
         tryCompare(sheet, "opened", false)
         tryCompare(detailSheet, "opened", true)

@@ -31,9 +31,10 @@ ColumnLayout {
     readonly property bool tableBusy: historyMode ? historyLoading
                                                   : page.orderQueryLoading || page.orderRowsCacheRefreshPending
     readonly property alias listView: list
-    readonly property alias paymentMenu: paymentOrderContextMenu
-    readonly property alias groupMenu: groupOrderContextMenu
-    readonly property alias zelMenu: zelOrderContextMenu
+    // A kind's row menu, made the first time one opens: most tables never show one. Null before.
+    readonly property alias paymentMenu: rowMenus.payment
+    readonly property alias groupMenu: rowMenus.group
+    readonly property alias zelMenu: rowMenus.zel
     readonly property alias loadMoreButton: loadMoreButton
     readonly property var headers: orderKind === 0 ? page.desktopPaymentOrderHeaders(showCustomerNameColumn)
                                    : orderKind === 1 ? [qsTr("订单号"), qsTr("商品名称"), qsTr("平台"), qsTr("券码"),
@@ -60,13 +61,29 @@ ColumnLayout {
     }
 
     function menuForKind() {
-        return orderKind === 0 ? paymentOrderContextMenu : orderKind === 1 ? groupOrderContextMenu
-                                                                        : orderKind === 3 ? zelOrderContextMenu : null
+        if (orderKind === 0) {
+            if (!rowMenus.payment)
+                rowMenus.payment = paymentMenuComponent.createObject(table, { page: table.page })
+            return rowMenus.payment
+        }
+        if (orderKind === 1) {
+            if (!rowMenus.group)
+                rowMenus.group = groupMenuComponent.createObject(table, { page: table.page })
+            return rowMenus.group
+        }
+        if (orderKind === 3) {
+            if (!rowMenus.zel)
+                rowMenus.zel = zelMenuComponent.createObject(table, { page: table.page })
+            return rowMenus.zel
+        }
+        return null
     }
 
     function openRowMenu(rowItem, localX, localY) {
+        if (historyMode)
+            return
         const menu = menuForKind()
-        if (!menu || historyMode)
+        if (!menu)
             return
         menu.row = rowItem.row
         page.popupDesktopOrderMenu(menu, rowItem, localX, localY)
@@ -341,21 +358,29 @@ ColumnLayout {
         }
     }
 
-    PaymentOrderContextMenu {
-        id: paymentOrderContextMenu
+    QtObject {
+        id: rowMenus
 
-        page: table.page
+        property PaymentOrderContextMenu payment: null
+        property GroupOrderContextMenu group: null
+        property ZelOrderContextMenu zel: null
     }
 
-    GroupOrderContextMenu {
-        id: groupOrderContextMenu
+    Component {
+        id: paymentMenuComponent
 
-        page: table.page
+        PaymentOrderContextMenu {}
     }
 
-    ZelOrderContextMenu {
-        id: zelOrderContextMenu
+    Component {
+        id: groupMenuComponent
 
-        page: table.page
+        GroupOrderContextMenu {}
+    }
+
+    Component {
+        id: zelMenuComponent
+
+        ZelOrderContextMenu {}
     }
 }

@@ -118,6 +118,7 @@ Rectangle {
     clip: true
     Accessible.ignored: true
     onShowComplaintTabChanged: dropComplaintTab()
+    onShowSummaryChanged: summaryStrip.make()
     Component.onCompleted: dropComplaintTab()
 
     ColumnLayout {
@@ -327,11 +328,21 @@ Rectangle {
                                              { page: panel.page, purpose: "orders", title: qsTr("查询门店") })
         }
 
-        DesktopSummaryStrip {
+        // The home panel shows no summary, and makes none.
+        Loader {
+            id: summaryStrip
+
+            function make() {
+                if (panel.showSummary && status === Loader.Null)
+                    setSource(Qt.resolvedUrl("DesktopSummaryStrip.qml"), {
+                        page: panel.page,
+                        orderKind: Qt.binding(function () { return panel.effectiveOrderTab })
+                    })
+            }
+
             Layout.fillWidth: true
-            page: panel.page
-            orderKind: panel.effectiveOrderTab
-            visible: panel.showSummary && panel.effectiveOrderTab !== 2
+            visible: status === Loader.Ready && panel.effectiveOrderTab !== 2
+            Component.onCompleted: make()
         }
 
         OrderQueryLoadingStrip {
