@@ -16,6 +16,8 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFont>
+#include <QFontInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -274,6 +276,20 @@ private slots:
         toCollectTab();
         QMetaObject::invokeMethod(controller("cashierController"), "replaceAmountText", Q_ARG(QString, QString()));
         shoot("counter-rail");
+        // Every text shown draws in the station's UI family: a text given one family the system
+        // lacks would be drawn in whatever face the system picks for it, and load that face too.
+        const QString uiFamily = QFontInfo(QGuiApplication::font()).family();
+        int texts = 0;
+        for (const QQuickItem* text : page()->findChildren<QQuickItem*>()) {
+            if (!text->inherits("QQuickText") || !text->isVisible() || text->property("text").toString().isEmpty())
+                continue;
+            ++texts;
+            const QString family = QFontInfo(text->property("font").value<QFont>()).family();
+            QVERIFY2(family == uiFamily,
+                qPrintable(QStringLiteral("\"%1\" drawn in %2, not %3")
+                               .arg(text->property("text").toString(), family, uiFamily)));
+        }
+        QVERIFY(texts > 10);
     }
 
     // An amount typed from the keyboard, then F1 on it: the amount selected, the buttons naming it.

@@ -45,6 +45,23 @@ private slots:
         QFETCH(QString, steps);
         QFETCH(QString, size);
         QFETCH(QString, lastShot);
+        runSteps(steps, size, lastShot);
+    }
+
+    // The counter screen's step checks that each text shown draws in the station's UI family: a
+    // button label once took the first family alone, which this system lacks, and was drawn in a
+    // substitute face, which also loaded a font file of its own before the first frame.
+    void counterScreenTextsInTheUiFamily()
+    {
+        runSteps(
+            QStringLiteral("counterScreen"), QStringLiteral("1366x768"), QStringLiteral("counter-rail-1366x768.png"));
+    }
+
+private:
+    // Runs the screens program through the named steps at the size (empty: the three in turn) on the
+    // demo backend; it exits with the number of failed steps.
+    void runSteps(const QString& steps, const QString& size, const QString& lastShot)
+    {
         QVERIFY(m_folders->isValid());
         const QString root = m_folders->root();
         const QString shots = root + QStringLiteral("/shots");

@@ -104,9 +104,9 @@ Button {
                 width: row.width - (icon.visible ? icon.width + row.spacing : 0)
                 height: row.height
                 text: control.text
-                font.family: control.font.family
-                font.bold: control.font.bold
-                font.pixelSize: control.font.pixelSize
+                // The control's whole font: its family alone would drop the fallback families, and a
+                // system without the first would draw the label in another face.
+                font: control.font
                 fontSizeMode: Text.HorizontalFit
                 minimumPixelSize: Math.min(control.font.pixelSize, control.minimumTextPixelSize)
                 elide: Text.ElideRight
