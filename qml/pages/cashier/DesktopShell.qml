@@ -156,7 +156,7 @@ Item {
                         Layout.fillWidth: true
                         page: shell.page
                         text: qsTr("收款")
-                        iconText: "⌂"
+                        iconText: "¥"
                         checked: shell.page.activeTab === 0
                         onClicked: shell.page.activeTab = 0
                     }

@@ -265,7 +265,7 @@ Item {
                     Layout.preferredWidth: 1
                     page: shell.page
                     text: qsTr("收款")
-                    iconText: "⌂"
+                    iconText: "¥"
                     checked: shell.page.activeTab === 0
                     onClicked: shell.page.activeTab = 0
                 }
