@@ -4,6 +4,7 @@
 // login (the login screen alone) and the very first one (the consent popup over the login screen).
 #include "BenchTable.h"
 #include "BenchWaits.h"
+#include "CounterScreen.h"
 #include "StationProcess.h"
 
 #include <QCoreApplication>
@@ -55,29 +56,18 @@ QList<QPair<QString, double>> milestones(const QString& logText)
     return found;
 }
 
-// The private environment on a counter's screen (1920 x 1080) rather than the offscreen platform's
-// 800 x 600: the station lays out the wide page a shop sees, not the narrow one of a small window.
-QProcessEnvironment counterScreenEnvironment(const QString& root)
-{
-    QProcessEnvironment environment = bench::privateEnvironment(root);
-    const QString screenFile = root + QStringLiteral("/counter-screen.json");
-    QFile file(screenFile);
-    if (!file.open(QIODevice::WriteOnly)
-        || file.write(R"({ "screens": [ { "name": "counter", "x": 0, "y": 0, "width": 1920, "height": 1080, )"
-                      R"("logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1 } ] })")
-            < 0)
-        qFatal("the screen file could not be written");
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen:configfile=") + screenFile);
-    return environment;
-}
-
 // Starts the program, polls its log folder for the milestone and the peak memory it logs at that
 // frame, ends it.
 std::optional<StartSample> startOnce(
     const QString& program, const QStringList& arguments, const QString& logFolder, const QString& root)
 {
+    // On a counter's screen: the station lays out the wide page a shop sees, not the narrow one of the
+    // offscreen platform's own screen.
+    QProcessEnvironment environment = bench::privateEnvironment(root);
+    if (!useCounterScreen(environment, root))
+        qFatal("the screen file could not be written");
     QProcess process;
-    process.setProcessEnvironment(counterScreenEnvironment(root));
+    process.setProcessEnvironment(environment);
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process.setStandardOutputFile(QProcess::nullDevice());
     const double start = bench::nowSeconds();

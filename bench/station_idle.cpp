@@ -6,6 +6,7 @@
 // same pace.
 #include "BenchTable.h"
 #include "BenchWaits.h"
+#include "CounterScreen.h"
 #include "DemoNoticeFrame.h"
 #include "DemoRoutes.h"
 #include "FakeBackend.h"
@@ -170,14 +171,8 @@ int main(int argc, char** argv)
                });
         if (!saved)
             qFatal("the station's home could not be prepared");
-        QFile screen(home + u"/screen.json"_s);
-        if (!screen.open(QIODevice::WriteOnly))
+        if (!useCounterScreen(env, home))
             qFatal("no screen file");
-        // The counter's screen: the desktop layout needs the window at least 900 pixels wide.
-        screen.write(R"({"windowFrameMargins": false, "screens": [{"name": "Counter", "x": 0, "y": 0,
-            "width": 1280, "height": 800, "logicalDpi": 96, "logicalBpi": 96, "dpr": 1}]})");
-        screen.close();
-        env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen:configfile="_s + screen.fileName());
     }
     env.insert(u"QT_QUICK_BACKEND"_s, u"software"_s);
     env.insert(u"NORVALY_API_BASE_URL"_s, api);

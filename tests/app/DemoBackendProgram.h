@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CounterScreen.h"
 #include "FileFixtures.h"
 
 #include <QFile>
@@ -22,21 +23,6 @@ inline bool startDemoBackend(
         const qsizetype equals = line.indexOf(QLatin1Char('='));
         env.insert(line.left(equals), line.mid(equals + 1));
     }
-    return true;
-}
-
-// Runs the station offscreen on a 1280x800 counter screen described in a file under `root`: the
-// desktop layout needs the window at least 900 pixels wide. False when the file could not be written.
-inline bool useCounterScreen(QProcessEnvironment& env, const QString& root)
-{
-    QFile screen(root + QStringLiteral("/screen.json"));
-    if (!screen.open(QIODevice::WriteOnly))
-        return false;
-    screen.write(R"({"windowFrameMargins": false, "screens": [{"name": "Counter", "x": 0, "y": 0,
-        "width": 1280, "height": 800, "logicalDpi": 96, "logicalBpi": 96, "dpr": 1}]})");
-    screen.close();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen:configfile=") + screen.fileName());
-    env.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
     return true;
 }
 
