@@ -61,22 +61,12 @@ ColumnLayout {
     }
 
     function menuForKind() {
-        if (orderKind === 0) {
-            if (!rowMenus.payment)
-                rowMenus.payment = paymentMenuComponent.createObject(table, { page: table.page })
-            return rowMenus.payment
-        }
-        if (orderKind === 1) {
-            if (!rowMenus.group)
-                rowMenus.group = groupMenuComponent.createObject(table, { page: table.page })
-            return rowMenus.group
-        }
-        if (orderKind === 3) {
-            if (!rowMenus.zel)
-                rowMenus.zel = zelMenuComponent.createObject(table, { page: table.page })
-            return rowMenus.zel
-        }
-        return null
+        const made = { 0: "payment", 1: "group", 3: "zel" }[orderKind]
+        if (made === undefined)
+            return null
+        if (rowMenus[made] === null)
+            rowMenus[made] = rowMenus.components[made].createObject(table, { page: table.page })
+        return rowMenus[made]
     }
 
     function openRowMenu(rowItem, localX, localY) {
@@ -364,6 +354,11 @@ ColumnLayout {
         property PaymentOrderContextMenu payment: null
         property GroupOrderContextMenu group: null
         property ZelOrderContextMenu zel: null
+        readonly property var components: ({
+            payment: paymentMenuComponent,
+            group: groupMenuComponent,
+            zel: zelMenuComponent
+        })
     }
 
     Component {

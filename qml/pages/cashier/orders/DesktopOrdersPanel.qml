@@ -118,7 +118,6 @@ Rectangle {
     clip: true
     Accessible.ignored: true
     onShowComplaintTabChanged: dropComplaintTab()
-    onShowSummaryChanged: summaryStrip.make()
     Component.onCompleted: dropComplaintTab()
 
     ColumnLayout {
@@ -328,21 +327,13 @@ Rectangle {
                                              { page: panel.page, purpose: "orders", title: qsTr("查询门店") })
         }
 
-        // The home panel shows no summary, and makes none.
-        Loader {
-            id: summaryStrip
-
-            function make() {
-                if (panel.showSummary && status === Loader.Null)
-                    setSource(Qt.resolvedUrl("DesktopSummaryStrip.qml"), {
-                        page: panel.page,
-                        orderKind: Qt.binding(function () { return panel.effectiveOrderTab })
-                    })
-            }
-
+        // Made when first shown: the home panel shows no summary, and makes none.
+        PagePart {
             Layout.fillWidth: true
-            visible: status === Loader.Ready && panel.effectiveOrderTab !== 2
-            Component.onCompleted: make()
+            page: panel.page
+            file: Qt.resolvedUrl("DesktopSummaryStrip.qml")
+            properties: ({ orderKind: Qt.binding(function () { return panel.effectiveOrderTab }) })
+            visible: panel.showSummary && panel.effectiveOrderTab !== 2
         }
 
         OrderQueryLoadingStrip {
