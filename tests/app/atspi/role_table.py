@@ -22,6 +22,10 @@ SELECTED = pyatspi.STATE_SELECTED
 SHOWING = pyatspi.STATE_SHOWING
 FOCUSED = pyatspi.STATE_FOCUSED
 REFUND_ERROR = "请输入正确的退款金额"
+# A UnionPay customer code (the demo reads the wallet from its first two digits), and an amount the
+# refund below may take 1 yuan of.
+UNIONPAY_CODE = "6212345678901234567"
+UNIONPAY_AMOUNT = "12"
 
 # Per screen: (role, name or name prefix ending in "…", states it must have, states it must not have).
 COLLECT_TAB = [
@@ -161,9 +165,15 @@ def main():
     walk.wait_state("浅色模式", RADIO, CHECKED, "the light mode to be checked again")
     walk.press_for_focus("Escape")
 
-    # A UnionPay order's detail from the collect tab's order list.
+    # A UnionPay order's detail from the collect tab's order list. The demo day's own orders are
+    # drawn by the date, and some days' latest rows hold none: the walk takes one first, which
+    # then heads the list.
     walk.press("收款", TAB)
     walk.wait_state("收款", TAB, SELECTED, "the collect tab to be selected")
+    since = len(walk.focus_log)
+    walk.keys("F1")
+    walk.wait_for_focus_on(since, ENTRY, "收款金额", "the amount after F1")
+    walk.pay_by_code(UNIONPAY_AMOUNT, UNIONPAY_CODE)
     walk.press("银联支付，…", LABEL)
     walk.wait_named("交易信息", HEADING, "the payment order's detail")
     walk.check(PAYMENT_DETAIL, "payment order detail")
