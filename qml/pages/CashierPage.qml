@@ -661,7 +661,7 @@ Item {
         PageFlow.visibilityChanged(page)
     }
     Component.onCompleted: {
-        PageFlow.pageStarted(page)
+        PageFlow.pageStarted(page, Window.window)
         PageFlow.scheduleStartFocus(page)
     }
 

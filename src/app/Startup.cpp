@@ -91,12 +91,16 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 Q_IMPORT_QML_PLUGIN(MerloAppPlugin)
 
 namespace {
 
 const QString existingInstanceNotified = QStringLiteral("existing instance notified");
+// A window that draws no first frame (no display, a failed scene graph) still starts its session; a
+// loaded machine can take seconds to its first frame, which is then still first.
+constexpr int firstFrameFallbackMs = 10000;
 
 // True when another instance already runs in this session; it has been asked to come forward.
 bool otherInstanceRuns(SingleInstanceMutex& mutex, const QString& endpointName)
@@ -403,7 +407,7 @@ int runCashierApplication(int argc, char* argv[], const char* rootQmlUrl)
     sessionWiring.setGroupBuyController(&groupBuyController);
     sessionWiring.setReminderController(&reminderController);
     sessionWiring.setComplaintController(&complaintController);
-    sessionWiring.start();
+    // A kept session's first requests (the terminal check and list) wait for the first frame below.
     // Reminders follow the login, the collecting store and the saved switches.
     QObject::connect(&loginController, &LoginController::authenticatedChanged, &reminderController,
         [&loginController, &reminderController, &sessionWiring] {
@@ -545,27 +549,35 @@ int runCashierApplication(int argc, char* argv[], const char* rootQmlUrl)
     QQuickWindow* window
         = engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(engine.rootObjects().first());
     // What the first frame does not need waits for it: the reminder cache, the window icon (image
-    // plugins), the network backend (plugins and the system bus) and the speech engine's warm-up.
-    const auto afterFirstFrame = [&feedbackController, &localNetworkMonitor, &reminderController] {
-        reminderController.openCache();
-        QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/brand/app-icon.png")));
-        localNetworkMonitor.followDefaultBackend();
-        feedbackController.warmUp();
-    };
+    // plugins), the network backend (plugins and the system bus), a kept session's first requests (the
+    // TLS library) and the speech engine's warm-up. Once, at the first frame or, for a window that
+    // never draws one, a bounded wait later.
+    const auto afterFirstFrame
+        = [&feedbackController, &localNetworkMonitor, &reminderController, &sessionWiring, done = false]() mutable {
+              if (std::exchange(done, true))
+                  return;
+              reminderController.openCache();
+              QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/brand/app-icon.png")));
+              localNetworkMonitor.followDefaultBackend();
+              sessionWiring.start();
+              feedbackController.warmUp();
+          };
+    const auto runAfterFirstFrame = std::make_shared<std::function<void()>>(afterFirstFrame);
     if (window) {
         QObject::connect(
             window, &QQuickWindow::frameSwapped, &app,
-            [&app, &startupClock, afterFirstFrame] {
+            [&app, &startupClock, runAfterFirstFrame] {
                 qInfo() << "Startup milestone: first-frame elapsedMs=" << startupClock.elapsed();
                 logPeakMemory("first-frame");
                 // The start-up's lines reach the file with the frame, not a batch delay later: a
                 // start that stalls after its first frame leaves them, and the frame's time, on disk.
                 flushPersistentLog();
-                QTimer::singleShot(0, &app, afterFirstFrame);
+                QTimer::singleShot(0, &app, [runAfterFirstFrame] { (*runAfterFirstFrame)(); });
             },
             Qt::SingleShotConnection);
+        QTimer::singleShot(firstFrameFallbackMs, &app, [runAfterFirstFrame] { (*runAfterFirstFrame)(); });
     } else {
-        QTimer::singleShot(0, &app, afterFirstFrame);
+        QTimer::singleShot(0, &app, [runAfterFirstFrame] { (*runAfterFirstFrame)(); });
     }
     desktopWiring.afterLoad(&app, engine.rootObjects().isEmpty() ? nullptr : engine.rootObjects().first());
 

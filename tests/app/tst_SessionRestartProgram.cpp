@@ -56,6 +56,16 @@ private:
         return useCounterScreen(env, root);
     }
 
+    // The station's log from its last start on: the lines after the last start's first milestone.
+    QString lastStartLogs() const
+    {
+        QString text;
+        const QDir dir(m_folders->dataHome() + QStringLiteral("/Norvaly/NorvalyTillmoroPro/logs"));
+        for (const QString& name : dir.entryList({ QStringLiteral("cashier-*.log") }, QDir::Files, QDir::Name))
+            text += readFileText(dir.filePath(name));
+        return text.mid(text.lastIndexOf(QLatin1String("Startup milestone: services-built")));
+    }
+
     // Each test its own station folders.
     std::optional<TestFolders> m_folders;
 
@@ -79,6 +89,34 @@ private slots:
         QVERIFY2(first.isEmpty(), qPrintable(first));
         const QString second = runStation(env, QStringLiteral("again"));
         QVERIFY2(second.isEmpty(), qPrintable(second));
+    }
+
+    // The station itself started on a kept session sends nothing before its first frame (the
+    // network and TLS libraries load after it), then loads the terminals.
+    void keptSessionAsksAfterItsFirstFrame()
+    {
+        QProcessEnvironment env;
+        QProcess backend;
+        ProgramGuard backendGuard { backend };
+        QVERIFY(prepareStation(backend, env));
+        const QString first = runStation(env, QStringLiteral("login"));
+        QVERIFY2(first.isEmpty(), qPrintable(first));
+
+        QProcess station;
+        ProgramGuard stationGuard { station };
+        station.setProcessEnvironment(env);
+        station.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        station.setStandardOutputFile(QProcess::nullDevice());
+        station.start(QStringLiteral(CASHIER_BINARY_DIR "/bin/NorvalyCashierPro"), {});
+        QVERIFY(station.waitForStarted(10000));
+        const QLatin1String terminals("/terminal/list/client");
+        const QLatin1String firstFrame("Startup milestone: first-frame");
+        QTRY_VERIFY_WITH_TIMEOUT(lastStartLogs().contains(terminals) && lastStartLogs().contains(firstFrame), 30000);
+        const QString logs = lastStartLogs();
+        const qsizetype frame = logs.indexOf(firstFrame);
+        const qsizetype firstRequest = logs.indexOf(QLatin1String("HTTP begin"));
+        QVERIFY2(firstRequest > frame, qPrintable(logs.mid(firstRequest - 300, 600)));
+        QVERIFY(logs.indexOf(terminals) > frame);
     }
 
     // The key cut short after a login: the next start sets it aside, makes a new one, and the login

@@ -330,15 +330,37 @@ function openOrderInfoDialog(page, title, text) {
     page.orderInfoDialog.open()
 }
 
+// Runs `step` once the station window has drawn its first frame: at once in a window that drew one
+// already or keeps no such mark (a page made after a login, a test's window); otherwise in the turn
+// after that frame (the frame's own signal is still being delivered), unless the page is gone by then.
+function afterFirstFrame(page, shell, step) {
+    if (!shell || shell.firstFrameShown !== false) {
+        step()
+        return
+    }
+    const once = function () {
+        shell.firstFrameShownChanged.disconnect(page, once)
+        Qt.callLater(function () {
+            if (page.visible !== undefined)
+                step()
+        })
+    }
+    shell.firstFrameShownChanged.connect(page, once)
+}
+
 // The start-up steps beyond the order lists, the store-platform login, the coupon modes and voice
 // payment, which their areas take when they are made. The page is shown from the start, so no
 // change of its visibility loads the terminals and the group-buy information: this does.
-function pageStarted(page) {
+// `shell` is the page's window: a page made before its first frame (a kept session's start) sends
+// those requests after that frame, so the network and TLS libraries load then, not before it.
+function pageStarted(page, shell) {
     console.info("Startup milestone: CashierPage completed")
     page.syncUnattendedDefaultAmountText()
     page.refreshTerminals()
-    page.loadPaymentTerminals()
-    page.refreshGroupBuyInfo()
+    afterFirstFrame(page, shell, function () {
+        page.loadPaymentTerminals()
+        page.refreshGroupBuyInfo()
+    })
     // A damaged settings file found at start: said once, by the first page that shows.
     const settings = page.settingsObject()
     const startupNotice = settings && typeof settings.takeStartupNotice === "function"

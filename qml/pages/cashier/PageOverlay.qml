@@ -1,4 +1,5 @@
 import QtQuick
+import "PageFlow.js" as PageFlow
 import "PageValues.js" as Values
 
 // One sheet, dialog or popup of the cashier page as the page's keys see it, declared where
@@ -23,6 +24,7 @@ QtObject {
     // Something to open: an entry with neither is a back step only.
     readonly property bool hasOverlay: component !== null || String(source).length > 0
     // Made with the page rather than on first use: the overlay runs checks of its own while closed.
+    // Made once the window has drawn its first frame, which shows none of it.
     property bool createdWithPage: false
     // Still made on first use, but its file is compiled ahead, off the interface thread, once the
     // page has shown: a screen a key opens at the counter then only has to be built.
@@ -141,7 +143,7 @@ QtObject {
         if (registry !== null)
             registry.register(overlay)
         if (createdWithPage)
-            ensure()
+            PageFlow.afterFirstFrame(registry.page, registry.page.Window.window, ensure)
     }
     Component.onDestruction: {
         if (registry !== null)

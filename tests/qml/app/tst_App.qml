@@ -126,6 +126,33 @@ PromptTestCase {
         verify(app.loginPage.visible)
     }
 
+    // With the login kept the page is made with the window: its first requests and the month's
+    // receipt notice, which the frame does not show, wait for the window's first frame.
+    function test_keptSessionPageWaitsForTheFirstFrame() {
+        loginController.authenticated = true
+        const loadsBefore = paymentController.terminalLoads
+        const app = createTemporaryObject(appComponent, testCase)
+        const page = app.cashierPage
+        verify(page !== null && page.visible)
+        verify(!app.firstFrameShown)
+        compare(paymentController.terminalLoads, loadsBefore, "no terminal load before the frame")
+        compare(page.monthlyReceiptReminder.item, null)
+        tryCompare(app, "firstFrameShown", true)
+        tryVerify(function () { return paymentController.terminalLoads > loadsBefore }, 5000,
+                  "terminals loaded after it")
+        verify(page.monthlyReceiptReminder.item !== null, "the notice made, to run its checks")
+    }
+
+    // A page made after the window's first frame (at a login) runs them at once.
+    function test_pageMadeAtALoginLoadsAtOnce() {
+        const app = makeApp()
+        tryCompare(app, "firstFrameShown", true)
+        const loadsBefore = paymentController.terminalLoads
+        loginController.authenticated = true
+        verify(paymentController.terminalLoads > loadsBefore)
+        verify(app.cashierPage.monthlyReceiptReminder.item !== null)
+    }
+
     // Nothing but the login screen is made with the window; what is made is kept.
     function test_pageAndDialogsMadeOnFirstUse() {
         const app = makeApp()

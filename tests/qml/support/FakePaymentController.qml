@@ -30,8 +30,17 @@ QtObject {
         lakalaMisAvailable = false
     }
 
-    function loadTerminals() { return true }
-    function loadTerminalsAsync() { return true }
+    // The terminal loads asked for, in either form.
+    property int terminalLoads: 0
+
+    function loadTerminals() {
+        terminalLoads += 1
+        return true
+    }
+    function loadTerminalsAsync() {
+        terminalLoads += 1
+        return true
+    }
     function selectTerminalText(id) { return String(id) === terminalIdText }
     function createQrCodePayment(cents, tags) { return false }
     function createLakalaMisPayment(cents, type) { return false }
