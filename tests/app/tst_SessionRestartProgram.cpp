@@ -56,6 +56,15 @@ private:
         return useCounterScreen(env, root);
     }
 
+    // The demo backend started here and one start of the station that logs in through the login
+    // screen and quits: the next start on these folders keeps the session. Empty when all went well.
+    QString logInOnce(QProcess& backend, QProcessEnvironment& env)
+    {
+        if (!prepareStation(backend, env))
+            return QStringLiteral("the demo backend did not start");
+        return runStation(env, QStringLiteral("login"));
+    }
+
     // The station's log from its last start on: the lines after the last start's first milestone.
     QString lastStartLogs() const
     {
@@ -83,9 +92,7 @@ private slots:
         QProcessEnvironment env;
         QProcess backend;
         ProgramGuard backendGuard { backend };
-        QVERIFY(prepareStation(backend, env));
-
-        const QString first = runStation(env, QStringLiteral("login"));
+        const QString first = logInOnce(backend, env);
         QVERIFY2(first.isEmpty(), qPrintable(first));
         const QString second = runStation(env, QStringLiteral("again"));
         QVERIFY2(second.isEmpty(), qPrintable(second));
@@ -98,8 +105,7 @@ private slots:
         QProcessEnvironment env;
         QProcess backend;
         ProgramGuard backendGuard { backend };
-        QVERIFY(prepareStation(backend, env));
-        const QString first = runStation(env, QStringLiteral("login"));
+        const QString first = logInOnce(backend, env);
         QVERIFY2(first.isEmpty(), qPrintable(first));
 
         QProcess station;
@@ -126,8 +132,7 @@ private slots:
         QProcessEnvironment env;
         QProcess backend;
         ProgramGuard backendGuard { backend };
-        QVERIFY(prepareStation(backend, env));
-        const QString first = runStation(env, QStringLiteral("login"));
+        const QString first = logInOnce(backend, env);
         QVERIFY2(first.isEmpty(), qPrintable(first));
 
         const QString keyPath
