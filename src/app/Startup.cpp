@@ -552,9 +552,10 @@ int runCashierApplication(int argc, char* argv[], const char* rootQmlUrl)
     // plugins), the network backend (plugins and the system bus), a kept session's first requests (the
     // TLS library) and the speech engine's warm-up. Once, at the first frame or, for a window that
     // never draws one, a bounded wait later.
+    bool afterFirstFrameDone = false;
     const auto afterFirstFrame
-        = [&feedbackController, &localNetworkMonitor, &reminderController, &sessionWiring, done = false]() mutable {
-              if (std::exchange(done, true))
+        = [&feedbackController, &localNetworkMonitor, &reminderController, &sessionWiring, &afterFirstFrameDone] {
+              if (std::exchange(afterFirstFrameDone, true))
                   return;
               reminderController.openCache();
               QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/brand/app-icon.png")));
@@ -562,22 +563,21 @@ int runCashierApplication(int argc, char* argv[], const char* rootQmlUrl)
               sessionWiring.start();
               feedbackController.warmUp();
           };
-    const auto runAfterFirstFrame = std::make_shared<std::function<void()>>(afterFirstFrame);
     if (window) {
         QObject::connect(
             window, &QQuickWindow::frameSwapped, &app,
-            [&app, &startupClock, runAfterFirstFrame] {
+            [&app, &startupClock, afterFirstFrame] {
                 qInfo() << "Startup milestone: first-frame elapsedMs=" << startupClock.elapsed();
                 logPeakMemory("first-frame");
                 // The start-up's lines reach the file with the frame, not a batch delay later: a
                 // start that stalls after its first frame leaves them, and the frame's time, on disk.
                 flushPersistentLog();
-                QTimer::singleShot(0, &app, [runAfterFirstFrame] { (*runAfterFirstFrame)(); });
+                QTimer::singleShot(0, &app, afterFirstFrame);
             },
             Qt::SingleShotConnection);
-        QTimer::singleShot(firstFrameFallbackMs, &app, [runAfterFirstFrame] { (*runAfterFirstFrame)(); });
+        QTimer::singleShot(firstFrameFallbackMs, &app, afterFirstFrame);
     } else {
-        QTimer::singleShot(0, &app, [runAfterFirstFrame] { (*runAfterFirstFrame)(); });
+        QTimer::singleShot(0, &app, afterFirstFrame);
     }
     desktopWiring.afterLoad(&app, engine.rootObjects().isEmpty() ? nullptr : engine.rootObjects().first());
 

@@ -58,11 +58,11 @@ private:
 
     // The demo backend started here and one start of the station that logs in through the login
     // screen and quits: the next start on these folders keeps the session. Empty when all went well.
-    QString logInOnce(QProcess& backend, QProcessEnvironment& env)
+    QString logInOnce()
     {
-        if (!prepareStation(backend, env))
+        if (!prepareStation(m_backend, m_env))
             return QStringLiteral("the demo backend did not start");
-        return runStation(env, QStringLiteral("login"));
+        return runStation(m_env, QStringLiteral("login"));
     }
 
     // The station's log from its last start on: the lines after the last start's first milestone.
@@ -75,8 +75,10 @@ private:
         return text.mid(text.lastIndexOf(QLatin1String("Startup milestone: services-built")));
     }
 
-    // Each test its own station folders.
+    // Each test its own station folders, demo backend and the station's environment against it.
     std::optional<TestFolders> m_folders;
+    QProcess m_backend;
+    QProcessEnvironment m_env;
 
 private slots:
     void init()
@@ -85,16 +87,17 @@ private slots:
         QVERIFY(m_folders->isValid());
     }
 
-    void cleanup() { m_folders.reset(); }
+    void cleanup()
+    {
+        stopProcess(m_backend);
+        m_folders.reset();
+    }
 
     void restartedSessionKnowsItsAccount()
     {
-        QProcessEnvironment env;
-        QProcess backend;
-        ProgramGuard backendGuard { backend };
-        const QString first = logInOnce(backend, env);
+        const QString first = logInOnce();
         QVERIFY2(first.isEmpty(), qPrintable(first));
-        const QString second = runStation(env, QStringLiteral("again"));
+        const QString second = runStation(m_env, QStringLiteral("again"));
         QVERIFY2(second.isEmpty(), qPrintable(second));
     }
 
@@ -102,15 +105,12 @@ private slots:
     // network and TLS libraries load after it), then loads the terminals.
     void keptSessionAsksAfterItsFirstFrame()
     {
-        QProcessEnvironment env;
-        QProcess backend;
-        ProgramGuard backendGuard { backend };
-        const QString first = logInOnce(backend, env);
+        const QString first = logInOnce();
         QVERIFY2(first.isEmpty(), qPrintable(first));
 
         QProcess station;
         ProgramGuard stationGuard { station };
-        station.setProcessEnvironment(env);
+        station.setProcessEnvironment(m_env);
         station.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         station.setStandardOutputFile(QProcess::nullDevice());
         station.start(QStringLiteral(CASHIER_BINARY_DIR "/bin/NorvalyCashierPro"), {});
@@ -129,10 +129,7 @@ private slots:
     // form says once why the session is gone.
     void aDamagedKeyIsSaidOnTheLoginForm()
     {
-        QProcessEnvironment env;
-        QProcess backend;
-        ProgramGuard backendGuard { backend };
-        const QString first = logInOnce(backend, env);
+        const QString first = logInOnce();
         QVERIFY2(first.isEmpty(), qPrintable(first));
 
         const QString keyPath
@@ -140,7 +137,7 @@ private slots:
         QFile key(keyPath);
         QVERIFY(key.exists());
         QVERIFY(key.resize(10));
-        const QString second = runStation(env, QStringLiteral("damaged-key"));
+        const QString second = runStation(m_env, QStringLiteral("damaged-key"));
         QVERIFY2(second.isEmpty(), qPrintable(second));
         const QFileInfo made(keyPath);
         QCOMPARE(made.size(), qint64(32));
