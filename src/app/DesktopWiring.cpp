@@ -1,10 +1,13 @@
 #include "DesktopWiring.h"
 
+#include "WindowFit.h"
 #include "core/DesktopIntegration.h"
 #include "settings/SettingsController.h"
 
+#include <QDebug>
 #include <QGuiApplication>
 #include <QPointer>
+#include <QScreen>
 #include <QTimer>
 #include <QWindow>
 
@@ -38,6 +41,20 @@ void DesktopWiring::afterLoad(QObject* promptOwner, QObject* rootWindow)
         connect(app, &QGuiApplication::focusWindowChanged, this, &DesktopWiring::onFocusWindowChanged);
     if (!rootWindow)
         return;
+    // The window manager frames the window after it is shown, so its frame is known only on a later
+    // round; a round whose frame fits does nothing.
+    const QPointer<QWindow> window(qobject_cast<QWindow*>(rootWindow));
+    const auto fitWindow = [window] {
+        if (!window)
+            return;
+        const QRect before = window->frameGeometry();
+        if (fitWindowIntoAvailableArea(window))
+            qInfo().noquote() << "Main window fitted into the screen's available area: frame" << before << "->"
+                              << window->frameGeometry() << "available" << window->screen()->availableGeometry();
+    };
+    fitWindow();
+    for (const int delayMs : { 0, 500, 1500 })
+        QTimer::singleShot(delayMs, this, fitWindow);
     const QPointer<QObject> owner(promptOwner);
     const QPointer<QObject> root(rootWindow);
     QTimer::singleShot(promptDelayMs, this, [owner, root] {

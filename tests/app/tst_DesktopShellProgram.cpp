@@ -31,6 +31,7 @@ private:
     QString m_screenshots;
     QProcess m_trayHost;
     QProcess m_station;
+    QProcess m_windowManager;
 
     static QString binary(const char* name) { return QStringLiteral(CASHIER_BINARY_DIR "/bin/") + QLatin1String(name); }
 
@@ -69,6 +70,60 @@ private:
         if (!at || !size)
             return {};
         return QRect(at->dst_x, at->dst_y, size->width, size->height);
+    }
+
+    // A property of 32-bit cardinals (struts, frame extents, the work area).
+    QList<quint32> cardinals(xcb_window_t window, const char* name) const
+    {
+        auto cookie = xcb_get_property(m_x.get(), 0, window, atom(name), XCB_ATOM_CARDINAL, 0, 64);
+        std::unique_ptr<xcb_get_property_reply_t, decltype(&free)> reply(
+            xcb_get_property_reply(m_x.get(), cookie, nullptr), &free);
+        QList<quint32> values;
+        if (!reply || reply->format != 32)
+            return values;
+        const auto* data = static_cast<const quint32*>(xcb_get_property_value(reply.get()));
+        for (int i = 0; i < xcb_get_property_value_length(reply.get()) / 4; ++i)
+            values.append(data[i]);
+        return values;
+    }
+
+    // The first desktop's work area as the window manager publishes it.
+    QRect workArea() const
+    {
+        const QList<quint32> area = cardinals(m_root, "_NET_WORKAREA");
+        return area.size() >= 4 ? QRect(int(area[0]), int(area[1]), int(area[2]), int(area[3])) : QRect();
+    }
+
+    // A window with the title bar and borders the window manager drew around it.
+    QRect frame(xcb_window_t window) const
+    {
+        const QList<quint32> extents = cardinals(window, "_NET_FRAME_EXTENTS");
+        if (extents.size() < 4)
+            return {};
+        return geometry(window).marginsAdded(
+            QMargins(int(extents[0]), int(extents[2]), int(extents[1]), int(extents[3])));
+    }
+
+    // A dock along the screen's bottom edge that keeps `height` pixels for itself, as a taskbar does.
+    xcb_window_t addBottomPanel(int height) const
+    {
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(m_x.get())).data;
+        const xcb_window_t panel = xcb_generate_id(m_x.get());
+        xcb_create_window(m_x.get(), XCB_COPY_FROM_PARENT, panel, m_root, 0, int16_t(screen->height_in_pixels - height),
+            screen->width_in_pixels, uint16_t(height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0,
+            nullptr);
+        const xcb_atom_t dock = atom("_NET_WM_WINDOW_TYPE_DOCK");
+        xcb_change_property(
+            m_x.get(), XCB_PROP_MODE_REPLACE, panel, atom("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 32, 1, &dock);
+        // left, right, top, bottom, then the start and end of each edge's span.
+        const quint32 strut[12] = { 0, 0, 0, quint32(height), 0, 0, 0, 0, 0, 0, 0, screen->width_in_pixels - 1u };
+        xcb_change_property(
+            m_x.get(), XCB_PROP_MODE_REPLACE, panel, atom("_NET_WM_STRUT_PARTIAL"), XCB_ATOM_CARDINAL, 32, 12, strut);
+        xcb_change_property(
+            m_x.get(), XCB_PROP_MODE_REPLACE, panel, atom("_NET_WM_STRUT"), XCB_ATOM_CARDINAL, 32, 4, strut);
+        xcb_map_window(m_x.get(), panel);
+        xcb_flush(m_x.get());
+        return panel;
     }
 
     // xdotool finds windows by name or by the owning process.
@@ -193,7 +248,11 @@ private slots:
     }
 
     void cleanup() { stop(m_station); }
-    void cleanupTestCase() { stop(m_trayHost); }
+    void cleanupTestCase()
+    {
+        stop(m_trayHost);
+        stop(m_windowManager);
+    }
 
     void trayIconHidesAndBringsBackTheWindow()
     {
@@ -267,6 +326,40 @@ private slots:
         QCOMPARE(station.exitStatus(), QProcess::NormalExit);
         QCOMPARE(qint8(station.exitCode()), qint8(-1));
         QVERIFY(dailyLogs().contains(QStringLiteral("Tillmoro主界面加载失败，程序无法启动。")));
+    }
+
+    // The window opens at the work area's height; its title bar and borders would put its bottom
+    // under a taskbar. Under a window manager and a 100-pixel dock, the whole frame stays in the area.
+    void windowFrameStaysInTheWorkArea()
+    {
+        m_windowManager.start(QStringLiteral("openbox"), { QStringLiteral("--sm-disable") });
+        QVERIFY2(m_windowManager.waitForStarted(10000), "openbox is missing (scripts/setup.sh installs it)");
+        QTRY_VERIFY_WITH_TIMEOUT(!cardinals(m_root, "_NET_WORKAREA").isEmpty(), 15000);
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(m_x.get())).data;
+        const xcb_window_t panel = addBottomPanel(100);
+        const QRect area(0, 0, screen->width_in_pixels, screen->height_in_pixels - 100);
+        QTRY_COMPARE_WITH_TIMEOUT(workArea(), area, 15000);
+
+        QProcess& station = m_station;
+        start(station, "NorvalyCashierPro");
+        xcb_window_t window = 0;
+        QTRY_VERIFY_WITH_TIMEOUT((window = mainWindow(station.processId())) != 0 && viewable(window), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(frame(window).isValid(), 15000);
+        QTRY_VERIFY2_WITH_TIMEOUT(area.contains(frame(window)),
+            qPrintable(QStringLiteral("frame %1,%2 %3x%4 in the work area %5x%6")
+                           .arg(frame(window).x())
+                           .arg(frame(window).y())
+                           .arg(frame(window).width())
+                           .arg(frame(window).height())
+                           .arg(area.width())
+                           .arg(area.height())),
+            15000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            dailyLogs().contains(QStringLiteral("Main window fitted into the screen's available area")), 15000);
+        QTest::qWait(500); // the frame drawn at the new size
+        grab(QStringLiteral("window-above-a-taskbar.png"));
+        xcb_destroy_window(m_x.get(), panel);
+        xcb_flush(m_x.get());
     }
 };
 

@@ -2,12 +2,16 @@
 #include "FakeAutoStartEntry.h"
 #include "MessageCapture.h"
 #include "TestFolders.h"
+#include "WindowFit.h"
 #include "settings/SettingsController.h"
 #include "settings/SettingsDefaults.h"
 #include "settings/SettingsStore.h"
 
+#include <QGuiApplication>
+#include <QScreen>
 #include <QSettings>
 #include <QTest>
+#include <QWindow>
 
 namespace {
 
@@ -24,6 +28,68 @@ class tst_DesktopWiring : public QObject {
     Q_OBJECT
 
 private slots:
+    // Where the client area goes so that the frame lies inside the available area; an empty expected
+    // rectangle: the window is left where it is.
+    void clientIsPlacedSoItsFrameFits_data()
+    {
+        QTest::addColumn<QRect>("client");
+        QTest::addColumn<QMargins>("frame");
+        QTest::addColumn<QRect>("available");
+        QTest::addColumn<QRect>("expected");
+        const QMargins windows(8, 31, 8, 8);
+        QTest::newRow("inside") << QRect(100, 100, 800, 600) << windows << QRect(0, 0, 1366, 728) << QRect();
+        // 1366 x 768 with a 40-pixel taskbar: the opening size, placed by the system, reaches under it.
+        QTest::newRow("under a taskbar") << QRect(34, 57, 1280, 720) << windows << QRect(0, 0, 1366, 728)
+                                         << QRect(34, 31, 1280, 689);
+        QTest::newRow("below a top panel")
+            << QRect(8, 31, 1280, 720) << windows << QRect(0, 40, 1366, 728) << QRect(8, 71, 1280, 689);
+        QTest::newRow("wider and taller than a small screen")
+            << QRect(1, 20, 860, 700) << QMargins(1, 20, 1, 5) << QRect(0, 0, 860, 700) << QRect(1, 20, 858, 675);
+        QTest::newRow("off the left edge")
+            << QRect(-50, 31, 800, 600) << windows << QRect(0, 0, 1366, 728) << QRect(8, 31, 800, 600);
+        QTest::newRow("past the right edge")
+            << QRect(900, 31, 800, 600) << windows << QRect(0, 0, 1366, 728) << QRect(558, 31, 800, 600);
+        QTest::newRow("on a second screen")
+            << QRect(1928, 31, 1280, 960) << windows << QRect(1920, 0, 1280, 984) << QRect(1928, 31, 1264, 945);
+        QTest::newRow("no frame, no area") << QRect(0, 0, 800, 600) << QMargins() << QRect() << QRect();
+    }
+
+    void clientIsPlacedSoItsFrameFits()
+    {
+        QFETCH(QRect, client);
+        QFETCH(QMargins, frame);
+        QFETCH(QRect, available);
+        QFETCH(QRect, expected);
+        const std::optional<QRect> fitted = clientGeometryInside(client, frame, available);
+        QCOMPARE(fitted.value_or(QRect()), expected);
+        if (fitted)
+            QVERIFY(available.contains(fitted->marginsAdded(frame)));
+    }
+
+    // A window opened at its screen's whole available size, with a minimum of that size, is fitted
+    // with its frame; a maximised one is left alone.
+    void shownWindowIsFittedOnceItsFrameIsKnown()
+    {
+        QScreen* screen = QGuiApplication::primaryScreen();
+        QVERIFY(screen);
+        const QRect available = screen->availableGeometry();
+        QWindow window;
+        window.setGeometry(available);
+        window.setMinimumSize(available.size());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        if (window.frameMargins().isNull())
+            QSKIP("this platform draws no window frame");
+        QVERIFY(!available.contains(window.frameGeometry()));
+        QVERIFY(fitWindowIntoAvailableArea(&window));
+        QTRY_VERIFY(available.contains(window.frameGeometry()));
+        QVERIFY(!fitWindowIntoAvailableArea(&window));
+
+        window.showMaximized();
+        window.setGeometry(available);
+        QVERIFY(!fitWindowIntoAvailableArea(&window));
+    }
+
     void autoStartFollowsStartAndEverySave()
     {
         TestFolders folders;
