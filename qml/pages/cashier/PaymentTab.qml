@@ -29,6 +29,9 @@ Flickable {
     readonly property alias qrPanel: qrPanel
     // The keypad is one Tab stop, the key last moved to with the arrows; Tab leaves the keypad.
     property int keypadStop: 0
+    // In a short window the payment buttons lie below the fold: the keyboard reaching one scrolls it
+    // into sight, as the mine tab's rows do.
+    readonly property Item focusedItem: Window.activeFocusItem
 
     // Moves the keyboard to the key next to `from` in the arrow's direction, staying at the edges.
     function moveKeypadFocus(from, arrow) {
@@ -56,6 +59,7 @@ Flickable {
     contentWidth: width
     contentHeight: column.implicitHeight + 28
     Accessible.ignored: true
+    onFocusedItemChanged: page.keepFocusedItemInFlickable(tab, focusedItem, 12)
 
     ColumnLayout {
         id: column

@@ -55,8 +55,8 @@ PromptTestCase {
         verify(loginController.login(), loginController.errorMessage)
     }
 
-    function makePage() {
-        const page = createTemporaryObject(pageComponent, testCase)
+    function makePage(properties) {
+        const page = createTemporaryObject(pageComponent, testCase, properties || {})
         verify(page !== null)
         verify(!page.desktopMode)
         tryVerify(function () { return page.narrowShell !== null }, 5000)
@@ -255,5 +255,50 @@ PromptTestCase {
         verify(panel.queryButton.enabled)
         compare(panel.cancelButton.Accessible.name, "取消当前二维码支付")
         compare(panel.squareSide, 244)
+    }
+
+    // In a short window the payment buttons lie below the fold: each control the keyboard reaches in
+    // the collect tab is scrolled into sight, going down with Tab and back up with Shift+Tab.
+    function test_keyboard_keeps_its_control_in_view() {
+        serveTerminals([terminal(9, "一号收银台")])
+        logIn()
+        const page = makePage({ height: 520 })
+        page.loadPaymentTerminals()
+        tryVerify(function () { return page.terminals.length === 1 }, 5000)
+        const tab = paymentTab(page)
+        verify(tab.contentHeight > tab.height + 100, "the payment buttons lie below the fold")
+        startFocusTaken(page)
+        const inTab = function (item) {
+            for (let node = item; node; node = node.parent) {
+                if (node === tab.contentItem)
+                    return true
+            }
+            return false
+        }
+        const shown = function (item) {
+            const top = item.mapToItem(tab, 0, 0).y
+            return top >= 0 && top + item.height <= tab.height
+        }
+        tab.keypadKeys.itemAt(0).forceActiveFocus(Qt.TabFocusReason)
+        const reached = []
+        for (let i = 0; i < 10; ++i) {
+            keyClick(Qt.Key_Tab)
+            const item = page.Window.activeFocusItem
+            if (!inTab(item))
+                break
+            reached.push(item)
+            tryVerify(function () { return shown(item) }, 2000, "Tab: " + item.text + " in sight")
+        }
+        verify(reached.indexOf(tab.scanButton) >= 0 && reached.indexOf(tab.qrButton) >= 0,
+               "Tab reached the payment buttons: " + reached.map(function (item) { return item.text }))
+        verify(tab.contentY > 0, "the tab scrolled down")
+        // Tab left the tab for the bottom tabs; Shift+Tab comes back in at its last stop and goes up.
+        for (let i = 0; i < 10 && !tab.amountDisplay.activeFocus; ++i) {
+            keyClick(Qt.Key_Backtab, Qt.ShiftModifier)
+            const item = page.Window.activeFocusItem
+            verify(inTab(item), "Shift+Tab stays in the tab, on " + item)
+            tryVerify(function () { return shown(item) }, 2000, "Shift+Tab: " + item.text + " in sight")
+        }
+        verify(tab.amountDisplay.activeFocus, "Shift+Tab came back up to the amount")
     }
 }
