@@ -140,12 +140,14 @@ PromptTestCase {
                 && !page.orderRowsCacheRefreshPending
     }
 
-    function makePage(pageWidth, component) {
+    function makePage(pageWidth, component, pageHeight) {
         loginController.account = "demo"
         loginController.password = "demo1234"
         verify(loginController.login(), "logged in on the fake backend: " + loginController.errorMessage)
-        const page = createTemporaryObject(component || pageComponent, testCase.Window.window.contentItem,
-                                           { width: pageWidth || 800 })
+        const size = { width: pageWidth || 800 }
+        if (pageHeight)
+            size.height = pageHeight
+        const page = createTemporaryObject(component || pageComponent, testCase.Window.window.contentItem, size)
         verify(page !== null, "the page loads")
         page.terminals = terminalList
         page.activeTab = 1
@@ -401,6 +403,56 @@ PromptTestCase {
                "the query carries the number: " + JSON.stringify(requests[0].query))
         mouseClick(head.filterButton)
         tryCompare(page.filterSheet, "opened", true, 3000)
+    }
+
+    // The search row stands above the rows, and Tab reaches it before them; a control of it that the
+    // keyboard reaches while the list is scrolled down is brought back into sight.
+    function test_searchRowComesBeforeTheRows() {
+        const page = makePage(800, null, 520)
+        const tab = page.narrowShell.ordersTab
+        const list = tab.ordersListView
+        const head = header(page)
+        const inRow = function (item) {
+            for (let node = item; node; node = node.parent) {
+                if (rowItems(list).indexOf(node) >= 0)
+                    return true
+            }
+            return false
+        }
+        const inside = function (item, owner) {
+            for (let node = item; node; node = node.parent) {
+                if (node === owner)
+                    return true
+            }
+            return false
+        }
+        const shown = function (item) {
+            const top = item.mapToItem(list, 0, 0).y
+            return top >= 0 && top + item.height <= list.height
+        }
+        tab.kindButtons.itemAt(tab.kindButtons.count - 1).forceActiveFocus(Qt.TabFocusReason)
+        const before = []
+        for (let i = 0; i < 12; ++i) {
+            keyClick(Qt.Key_Tab)
+            const item = page.Window.activeFocusItem
+            if (inRow(item))
+                break
+            verify(inside(item, head), "between the kinds and the rows only the search row, on " + item)
+            before.push(item)
+        }
+        verify(inRow(page.Window.activeFocusItem), "Tab reached the rows")
+        for (const control of [head.searchButton, head.filterButton, head.exportButton])
+            verify(before.indexOf(control) >= 0, control.text + " comes before the rows")
+        verify(before.some(function (item) { return inside(item, head.searchField) }), "the search field too")
+
+        verify(list.contentHeight > list.height, "the list scrolls at this height")
+        list.positionViewAtEnd()
+        tryVerify(function () { return !shown(head.exportButton) }, 2000, "the search row scrolled away")
+        list.itemAtIndex(list.count - 1).forceActiveFocus(Qt.TabFocusReason)
+        for (let i = 0; i < 12 && !head.exportButton.activeFocus; ++i)
+            keyClick(Qt.Key_Backtab, Qt.ShiftModifier)
+        verify(head.exportButton.activeFocus, "Shift+Tab from the rows goes up to the search row")
+        tryVerify(function () { return shown(head.exportButton) }, 2000, "the export button in sight")
     }
 
     // The store-platform kind: the business centre button always, the store bar only with a

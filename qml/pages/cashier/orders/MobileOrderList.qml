@@ -17,6 +17,7 @@ ListView {
     property int zelOrderTotal: 0
     // The order head in the list's header; hidden on phones, which pin their own above the list.
     property MobileOrderHeader headerColumn: null
+    readonly property Item focusedItem: Window.activeFocusItem
     readonly property string accessibilityListName: Texts.accessibilityListName(page.orderTab)
     readonly property bool screenReaderActive: page.liveScreenReaderTouchModeEnabled
     property int lastAccessibilityFocusIndex: -1
@@ -94,7 +95,9 @@ ListView {
     displayMarginEnd: screenReaderActive ? Math.max(320, Math.round(0.6 * height)) : 0
     boundsBehavior: Flickable.StopAtBounds
     focus: true
-    activeFocusOnTab: true
+    // A stop of its own, the list would take Tab to its current row past the search row above the
+    // rows; with that row as its header, Tab goes through the header and the rows in their order.
+    activeFocusOnTab: !headerColumn || !headerColumn.visible
     keyNavigationEnabled: true
 
     Accessible.role: Accessible.List
@@ -144,6 +147,16 @@ ListView {
         updateAccessibilityScrollState()
     }
     Component.onCompleted: applyRows()
+    // A search-row control the keyboard reaches while the rows are scrolled up over it comes back
+    // into sight; the rows keep themselves in view.
+    onFocusedItemChanged: {
+        for (let node = focusedItem; headerColumn && node; node = node.parent) {
+            if (node === headerColumn) {
+                page.keepFocusedItemInFlickable(list, focusedItem, 12)
+                return
+            }
+        }
+    }
 
     Connections {
         target: list.page
@@ -172,6 +185,13 @@ ListView {
         width: ListView.view.width
         height: ordersColumn.visible ? ordersColumn.implicitHeight + 8 : 0
         Accessible.ignored: true
+        // The view makes its header after the first rows, and Tab follows the order the items were
+        // made in: first among them, the search row comes before the rows it stands above.
+        Component.onCompleted: {
+            const siblings = parent ? parent.children : []
+            if (siblings.length > 1 && siblings[0] !== headerBox)
+                headerBox.stackBefore(siblings[0])
+        }
 
         MobileOrderHeader {
             id: ordersColumn
