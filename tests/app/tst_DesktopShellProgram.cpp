@@ -121,6 +121,11 @@ private:
             m_x.get(), XCB_PROP_MODE_REPLACE, panel, atom("_NET_WM_STRUT_PARTIAL"), XCB_ATOM_CARDINAL, 32, 12, strut);
         xcb_change_property(
             m_x.get(), XCB_PROP_MODE_REPLACE, panel, atom("_NET_WM_STRUT"), XCB_ATOM_CARDINAL, 32, 4, strut);
+        // Placed where it was made (the program's own position), not where the manager would put it.
+        quint32 sizeHints[18] = {};
+        sizeHints[0] = 1u | 4u; // USPosition, PPosition
+        xcb_change_property(m_x.get(), XCB_PROP_MODE_REPLACE, panel, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS,
+            32, 18, sizeHints);
         xcb_map_window(m_x.get(), panel);
         xcb_flush(m_x.get());
         return panel;
@@ -332,12 +337,13 @@ private slots:
     // under a taskbar. Under a window manager and a 100-pixel dock, the whole frame stays in the area.
     void windowFrameStaysInTheWorkArea()
     {
-        m_windowManager.start(QStringLiteral("openbox"), { QStringLiteral("--sm-disable") });
-        QVERIFY2(m_windowManager.waitForStarted(10000), "openbox is missing (scripts/setup.sh installs it)");
-        QTRY_VERIFY_WITH_TIMEOUT(!cardinals(m_root, "_NET_WORKAREA").isEmpty(), 15000);
+        // The dock is up before the window manager, which takes in the windows it finds at its start:
+        // a dock mapped while it starts could be missed.
         const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(m_x.get())).data;
         const xcb_window_t panel = addBottomPanel(100);
         const QRect area(0, 0, screen->width_in_pixels, screen->height_in_pixels - 100);
+        m_windowManager.start(QStringLiteral("openbox"), { QStringLiteral("--sm-disable") });
+        QVERIFY2(m_windowManager.waitForStarted(10000), "openbox is missing (scripts/setup.sh installs it)");
         QTRY_COMPARE_WITH_TIMEOUT(workArea(), area, 15000);
 
         QProcess& station = m_station;
