@@ -52,7 +52,6 @@ void DesktopWiring::afterLoad(QObject* promptOwner, QObject* rootWindow)
             qInfo().noquote() << "Main window fitted into the screen's available area: frame" << before << "->"
                               << window->frameGeometry() << "available" << window->screen()->availableGeometry();
     };
-    fitWindow();
     for (const int delayMs : { 0, 500, 1500 })
         QTimer::singleShot(delayMs, this, fitWindow);
     const QPointer<QObject> owner(promptOwner);

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import MerloApp
+import "../KeyPaging.js" as Paging
 import "OrdersTabTexts.js" as Texts
 
 // The order list of the mobile orders tab. A new model brings it back to the top unless the
@@ -150,12 +151,8 @@ ListView {
     // A search-row control the keyboard reaches while the rows are scrolled up over it comes back
     // into sight; the rows keep themselves in view.
     onFocusedItemChanged: {
-        for (let node = focusedItem; headerColumn && node; node = node.parent) {
-            if (node === headerColumn) {
-                page.keepFocusedItemInFlickable(list, focusedItem, 12)
-                return
-            }
-        }
+        if (headerColumn && Paging.inside(focusedItem, headerColumn))
+            page.keepFocusedItemInFlickable(list, focusedItem, 12)
     }
 
     Connections {
