@@ -50,6 +50,10 @@ Button {
         if (orderList && typeof listOwner.updateAccessibilityScrollState === "function")
             listOwner.updateAccessibilityScrollState()
         if (typeof listOwner.positionViewAtIndex === "function") {
+            // A row the keyboard enters the list on (from the search row above) is shown whole; the
+            // rows after it are brought in by the priming, and a finger's focus stays where it is.
+            if (direction === 0 && activeFocus && !touch)
+                listOwner.positionViewAtIndex(itemIndex, ListView.Contain)
             page.primeListViewForAccessibilityFocus(listOwner, item, itemIndex, direction, touch)
             return
         }
