@@ -770,9 +770,9 @@ class Walk:
         return self.wait_until(lambda: self.application() is not None and self.window_id() != 0,
                                "the program on the accessibility bus")
 
-    def log_in(self, account="demo", password="demo1234"):
+    def log_in(self, account="demo", password="demo1234", landing=(ENTRY, "收款金额")):
         """Accepts the consent and logs in with the keyboard; gives the cashier page's first focus, the
-        amount field."""
+        amount field (the collect tab's button in the narrow layout)."""
         self.focus_window()
         consent = self.wait_for_focus("the consent popup's focus", tree_fallback=True)
         self.expect(consent, LABEL, "隐私声明及软件使用协议", "consent: first focus")
@@ -784,7 +784,7 @@ class Walk:
         self.type_text(password)
         since = len(self.focus_log)
         self.logged_in_at = self.press_key_at("Return")
-        return self.wait_for_focus_on(since, ENTRY, "收款金额", "the cashier page's first focus")
+        return self.wait_for_focus_on(since, landing[0], landing[1], "the cashier page's first focus")
 
 
 class StopWalk(Walk):

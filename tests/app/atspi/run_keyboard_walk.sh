@@ -3,6 +3,7 @@
 # private D-Bus session and its own AT-SPI bus, as a screen reader would see it.
 # Usage: run_keyboard_walk.sh <build dir> [walk script, keyboard_walk.py by default]
 # CASHIER_WALK_WM=openbox runs the walk under that window manager; without it there is none.
+# CASHIER_WALK_SCREEN sets the X screen (1280x800x24 by default).
 # Every daemon started here is ended by its PID on every exit path.
 set -uo pipefail
 
@@ -56,7 +57,7 @@ export HOME="$root/home" XDG_CONFIG_HOME="$root/config" XDG_DATA_HOME="$root/dat
 unset DBUS_SESSION_BUS_ADDRESS AT_SPI_BUS_ADDRESS SESSION_MANAGER
 
 # X server: it writes its display number to the given descriptor once it accepts clients.
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -auth /dev/null 3>"$root/display" 2>"$root/xvfb.log" &
+Xvfb -displayfd 3 -screen 0 "${CASHIER_WALK_SCREEN:-1280x800x24}" -nolisten tcp -auth /dev/null 3>"$root/display" 2>"$root/xvfb.log" &
 pids+=($!)
 wait_for test -s "$root/display" || { cat "$root/xvfb.log" >&2; exit 1; }
 export DISPLAY=":$(head -n1 "$root/display")"

@@ -1,0 +1,94 @@
+"""The narrow layout of a small screen, as a screen reader and a keyboard user meet it.
+
+Keyboard alone, on the demo, on an 800 x 600 screen under a window manager: the window opens inside
+the screen, and every control Tab reaches on the collect tab and the orders tab is shown above the
+bottom tabs; on the orders tab Tab goes through the search row before the rows.
+"""
+
+import sys
+
+import pyatspi
+
+from atspi_walk import BUTTON, StopWalk, start
+
+SCREEN = (800, 600)
+
+
+def extents(focus):
+    try:
+        box = focus.accessible.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        return box.x, box.y, box.width, box.height
+    except Exception:  # noqa: BLE001 - gone already
+        return None
+
+
+def main():
+    walk = start(StopWalk)
+    if not walk.wait_for_program():
+        return 1
+    print("log in", flush=True)
+    landing = walk.log_in(landing=(BUTTON, "收款"))
+    walk.stop(landing, BUTTON, "收款", "narrow page: first focus")
+    tabs = extents(landing) if landing is not None else None
+    if tabs is None:
+        walk.fail("the bottom tabs have no place on the screen")
+        return 1
+    tabs_top = tabs[1]
+    if tabs[1] + tabs[3] > SCREEN[1]:
+        walk.fail("the bottom tabs reach below the screen: %s" % (tabs,))
+
+    def seen_whole(focus, where):
+        """The control is on the screen and above the bottom tabs, which would hide it, once the
+        program has settled (a list scrolls its row in on the turn after the focus)."""
+        walk.wait_quiet(0.3, timeout=3.0)
+        box = extents(focus)
+        if box is None:
+            walk.fail("%s: no place on the screen" % where)
+            return
+        x, y, width, height = box
+        if x < 0 or y < 0 or x + width > SCREEN[0] or y + height > tabs_top:
+            walk.fail("%s: %s at %s is not shown above the bottom tabs (top %d)" % (where, focus, box, tabs_top))
+
+    print("collect tab", flush=True)
+    reached = []
+    for index in range(20):
+        focus = walk.press_for_focus("Tab")
+        if focus is None:
+            break
+        print("  collect #%-2d %s at %s" % (index + 1, focus, extents(focus)), flush=True)
+        if focus.role == BUTTON and focus.name in ("收款", "订单管理", "我的"):
+            if reached:
+                break
+            continue
+        reached.append(focus.name)
+        seen_whole(focus, "collect #%d" % (index + 1))
+    for name in ("扫码收款", "二维码收款", "卡券核销"):
+        if not any(name in text for text in reached):
+            walk.fail("collect: Tab never reached %s" % name)
+
+    print("orders tab", flush=True)
+    walk.stop(walk.press_for_focus("ctrl+Tab"), BUTTON, "订单管理", "Ctrl+Tab: orders tab")
+    walk.tab_to(BUTTON, "客诉订单", "orders: the last kind")
+    order = []
+    for index in range(12):
+        focus = walk.press_for_focus("Tab")
+        if focus is None:
+            break
+        print("  orders #%-2d %s at %s" % (index + 1, focus, extents(focus)), flush=True)
+        seen_whole(focus, "orders #%d" % (index + 1))
+        if "订单号" in focus.name:
+            break
+        order.append(focus)
+    else:
+        walk.fail("orders: Tab reached no row")
+    for name in ("搜索", "筛选", "导出"):
+        if not any(focus.role == BUTTON and focus.name.startswith(name) for focus in order):
+            walk.fail("orders: the '%s' button does not come before the first row" % name)
+
+    print("narrow walk: %d/%d stops right, %d failures" % (walk.stops_right, walk.stops, len(walk.failures)),
+          flush=True)
+    return 1 if walk.failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
