@@ -49,19 +49,24 @@ def main():
         if x < 0 or y < 0 or x + width > SCREEN[0] or y + height > tabs_top:
             walk.fail("%s: %s at %s is not shown above the bottom tabs (top %d)" % (where, focus, box, tabs_top))
 
+    def tab_stops(where, limit):
+        """Tab after Tab: the number and focus of each control reached, printed with its place."""
+        for number in range(1, limit + 1):
+            focus = walk.press_for_focus("Tab")
+            if focus is None:
+                return
+            print("  %s #%-2d %s at %s" % (where, number, focus, extents(focus)), flush=True)
+            yield number, focus
+
     print("collect tab", flush=True)
     reached = []
-    for index in range(20):
-        focus = walk.press_for_focus("Tab")
-        if focus is None:
-            break
-        print("  collect #%-2d %s at %s" % (index + 1, focus, extents(focus)), flush=True)
+    for number, focus in tab_stops("collect", 20):
         if focus.role == BUTTON and focus.name in ("收款", "订单管理", "我的"):
             if reached:
                 break
             continue
         reached.append(focus.name)
-        seen_whole(focus, "collect #%d" % (index + 1))
+        seen_whole(focus, "collect #%d" % number)
     for name in ("扫码收款", "二维码收款", "卡券核销"):
         if not any(name in text for text in reached):
             walk.fail("collect: Tab never reached %s" % name)
@@ -70,12 +75,8 @@ def main():
     walk.stop(walk.press_for_focus("ctrl+Tab"), BUTTON, "订单管理", "Ctrl+Tab: orders tab")
     walk.tab_to(BUTTON, "客诉订单", "orders: the last kind")
     order = []
-    for index in range(12):
-        focus = walk.press_for_focus("Tab")
-        if focus is None:
-            break
-        print("  orders #%-2d %s at %s" % (index + 1, focus, extents(focus)), flush=True)
-        seen_whole(focus, "orders #%d" % (index + 1))
+    for number, focus in tab_stops("orders", 12):
+        seen_whole(focus, "orders #%d" % number)
         if "订单号" in focus.name:
             break
         order.append(focus)
