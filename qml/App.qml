@@ -342,7 +342,8 @@ ApplicationWindow {
         if (made.closeConfirmDialog)
             return made.closeConfirmDialog
         const dialog = makeFromFile("window/CloseConfirmDialog.qml", { parent: Overlay.overlay },
-                                    { pagePalette: function () { return window.cashierPage } })
+                                    { pagePalette: function () { return window.cashierPage },
+                                      unknownPaymentText: function () { return window.unknownPaymentText() } })
         dialog.quitRequested.connect(function () { window.quitApplication("close-confirm") })
         dialog.minimizeRequested.connect(function () { window.minimizeToTray() })
         dialog.shown.connect(function () { window.announce(dialog.spokenIntroduction) })
@@ -467,6 +468,23 @@ ApplicationWindow {
         if (made.trayIcon || !trayAvailable)
             return
         made.trayIcon = makeFromFile("window/TrayIcon.qml", { shell: window }, {})
+    }
+
+    // "有一笔 X 元的收款结果未知" while a payment's outcome is unknown, else empty.
+    function unknownPaymentText() {
+        return payment ? String(payment.unknownPaymentText || "") : ""
+    }
+
+    // The menus' quit: at once, unless a payment's outcome is unknown; then the window comes up and
+    // the close question names it first.
+    function requestQuit(source) {
+        if (unknownPaymentText().length === 0) {
+            quitApplication(source)
+            return
+        }
+        console.info("Application exit asked first: source=" + (source ? source : "menu") + " reason=payment-unknown")
+        showMainWindow()
+        ensureCloseConfirmDialog().open()
     }
 
     function quitApplication(source) {

@@ -779,6 +779,7 @@ Item {
         return PaymentFlow.clearCurrentPaymentFlow(page, closeScanSheet, refocusAmount)
     }
     function dismissEndedPayment() { PaymentFlow.dismissEndedPayment(page) }
+    function endSessionPayments() { PaymentFlow.endSessionPayments(page) }
     function paymentOutcomeUnknown() { return PaymentFlow.paymentOutcomeUnknown(page) }
     function dismissUnknownPayment() { return PaymentFlow.dismissUnknownPayment(page) }
     function refuseWhileOutcomeUnknown() { return PaymentFlow.refuseWhileOutcomeUnknown(page) }

@@ -9,10 +9,14 @@ Dialog {
 
     // The cashier page, whose palette the dialog is drawn in.
     property var pagePalette: null
+    // "有一笔 X 元的收款结果未知" while a payment's outcome is unknown, else empty.
+    property string unknownPaymentText: ""
     readonly property alias quitButton: quitButton
     readonly property alias minimizeButton: minimizeButton
     readonly property alias cancelButton: cancelButton
-    readonly property string message: qsTr("关闭Tillmoro会导致订单播报无效，建议最小化到后台。")
+    readonly property string message: unknownPaymentText.length > 0
+                                      ? qsTr("%1，请先核实顾客是否已扣款；关闭Tillmoro后收不到它的到账播报，建议最小化到后台。").arg(unknownPaymentText)
+                                      : qsTr("关闭Tillmoro会导致订单播报无效，建议最小化到后台。")
     readonly property string spokenIntroduction: title + "。" + message
     readonly property PopupAccessibility accessibility: PopupAccessibility {
         target: dialog

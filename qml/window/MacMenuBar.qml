@@ -25,7 +25,7 @@ Platform.MenuBar {
         Platform.MenuItem {
             text: qsTr("退出NorvalyTillmoroPro")
             role: Platform.MenuItem.QuitRole
-            onTriggered: menuBar.shell.quitApplication()
+            onTriggered: menuBar.shell.requestQuit("menu")
         }
     }
     Platform.Menu {

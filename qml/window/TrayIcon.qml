@@ -27,7 +27,7 @@ Platform.SystemTrayIcon {
         }
         Platform.MenuItem {
             text: qsTr("退出系统")
-            onTriggered: trayIcon.shell.quitApplication()
+            onTriggered: trayIcon.shell.requestQuit("tray")
         }
     }
 }

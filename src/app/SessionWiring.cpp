@@ -6,12 +6,17 @@
 #include "orders/OrderController.h"
 #include "payment/FixedQrController.h"
 #include "payment/PaymentController.h"
+#include "payment/UnknownPaymentStore.h"
 #include "push/TransactionSubscriptionService.h"
 #include "reminders/ComplaintController.h"
 #include "reminders/ReminderController.h"
 #include "settings/SettingsController.h"
 
 #include <QDebug>
+#include <QScopedValueRollback>
+
+#include <optional>
+#include <utility>
 
 SessionWiring::SessionWiring(LoginController& login, PaymentController& payment, FixedQrController& fixedQr,
     SettingsController& settings, TransactionSubscriptionService& subscription, NotificationPipeline& pipeline,
@@ -53,6 +58,7 @@ SessionWiring::SessionWiring(LoginController& login, PaymentController& payment,
         &NotificationPipeline::handleConnectionRestored, Qt::QueuedConnection);
     connect(&subscription, &TransactionSubscriptionService::paymentOrderNotified, &pipeline,
         &NotificationPipeline::handleSubscriptionPaymentNotice);
+    connect(&payment, &PaymentController::stateChanged, this, &SessionWiring::keepUnknownPayment);
     connect(&payment, &PaymentController::paymentSucceeded, &pipeline,
         [&pipeline](qlonglong orderId, int amountCents, const QString& paymentMethod) {
             pipeline.handlePaymentSuccessFeedback(orderId, amountCents, paymentMethod);
@@ -64,6 +70,7 @@ void SessionWiring::start()
 {
     if (!m_login.isAuthenticated())
         return;
+    restoreUnknownPayment();
     startTerminalCheck();
     QTimer::singleShot(0, &m_payment, [this] { m_payment.loadTerminalsAsync(); });
 }
@@ -78,7 +85,12 @@ void SessionWiring::resetSessionState()
     m_subscription.stopSubscription();
     if (m_reminders)
         m_reminders->setSessionActive(false);
-    m_payment.resetPaymentController();
+    {
+        // The payment leaves the screen with its session, but stays kept for its account.
+        const QScopedValueRollback<bool> resetting(m_resettingPayment, true);
+        m_keptUnknownAccount.clear();
+        m_payment.resetPaymentController();
+    }
     if (m_orders)
         m_orders->resetOrderState();
     if (m_groupBuy)
@@ -92,6 +104,7 @@ void SessionWiring::resetSessionState()
             m_reminders->setSessionActive(true);
             m_reminders->setCurrentStore(reminderStoreId());
         }
+        restoreUnknownPayment();
         m_payment.loadTerminalsAsync();
     }
 }
@@ -100,6 +113,8 @@ void SessionWiring::onAuthenticatedChanged()
 {
     if (!m_login.isAuthenticated())
         resetSessionState();
+    else
+        restoreUnknownPayment();
     m_pipeline.syncTransactionSubscription();
     if (m_login.isAuthenticated())
         startTerminalCheck();
@@ -144,4 +159,39 @@ void SessionWiring::recoverRejectedSession()
         if (reloaded)
             m_pipeline.syncTransactionSubscription();
     });
+}
+
+void SessionWiring::keepUnknownPayment()
+{
+    if (!m_unknownPayments || m_resettingPayment)
+        return;
+    if (std::optional<UnknownPayment> kept = m_payment.keptUnknownPayment()) {
+        kept->account = m_login.account().trimmed();
+        if (kept->account.isEmpty()) {
+            qWarning().noquote() << "Unknown payment not kept: the session names no account";
+            return;
+        }
+        m_unknownPayments->save(*kept);
+        m_keptUnknownAccount = kept->account;
+        return;
+    }
+    // Settled by a notice or a query, set aside by the cashier, or replaced: nothing is unknown any more.
+    if (m_keptUnknownAccount.isEmpty())
+        return;
+    qInfo().noquote() << "Unknown payment resolved, no longer kept";
+    m_unknownPayments->remove(std::exchange(m_keptUnknownAccount, QString()));
+}
+
+void SessionWiring::restoreUnknownPayment()
+{
+    if (!m_unknownPayments || !m_login.isAuthenticated() || m_payment.keptUnknownPayment())
+        return;
+    const std::optional<UnknownPayment> kept = m_unknownPayments->find(m_login.account());
+    if (!kept)
+        return;
+    if (!m_payment.restoreUnknownPayment(*kept)) {
+        qWarning().noquote() << "Unknown payment kept but not shown: another payment is on screen";
+        return;
+    }
+    m_keptUnknownAccount = kept->account;
 }

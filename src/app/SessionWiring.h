@@ -13,11 +13,14 @@ class PaymentController;
 class ReminderController;
 class SettingsController;
 class TransactionSubscriptionService;
+class UnknownPaymentStore;
 
 // Joins the login session, the payment controller and the transaction subscription through the
 // notification pipeline: resets the session-bound controllers when the identity changes, keeps
 // the subscription in step, retries an empty terminal list every 30 s while logged in and runs
-// at most one session recovery when the push channel rejects the session.
+// at most one session recovery when the push channel rejects the session. A payment whose outcome
+// is unknown is kept in the store for its account through a quit and a session's end, and shown
+// again at that account's next start or login.
 class SessionWiring : public QObject {
     Q_OBJECT
 public:
@@ -28,8 +31,11 @@ public:
         SettingsController& settings, TransactionSubscriptionService& subscription, NotificationPipeline& pipeline,
         QObject* parent = nullptr);
 
-    // What a start with a session already restored needs: the terminal check and a terminal load.
+    // What a start with a session already restored needs: its account's unknown payment, the terminal
+    // check and a terminal load.
     void start();
+    // Where unknown payments are kept; not owned, may stay null (nothing is kept).
+    void setUnknownPaymentStore(UnknownPaymentStore* store) { m_unknownPayments = store; }
     // Joins the order controller to the session reset; not owned, may stay null.
     void setOrderController(OrderController* orders) { m_orders = orders; }
     // Joins the group-buy controller to the session reset; not owned, may stay null.
@@ -50,6 +56,9 @@ public:
 private:
     void onAuthenticatedChanged();
     void startTerminalCheck();
+    // Keeps the payment on screen while its outcome is unknown; forgets it once it is settled.
+    void keepUnknownPayment();
+    void restoreUnknownPayment();
 
     LoginController& m_login;
     PaymentController& m_payment;
@@ -60,6 +69,10 @@ private:
     GroupBuyController* m_groupBuy = nullptr;
     ReminderController* m_reminders = nullptr;
     ComplaintController* m_complaints = nullptr;
+    UnknownPaymentStore* m_unknownPayments = nullptr;
     QTimer m_terminalCheckTimer;
     bool m_sessionRecoveryRunning = false;
+    bool m_resettingPayment = false;
+    // The account whose kept payment is the one on screen; empty while none is.
+    QString m_keptUnknownAccount;
 };

@@ -48,6 +48,7 @@
 #include "payment/PaymentController.h"
 #include "payment/ScanController.h"
 #include "payment/SerialScannerService.h"
+#include "payment/UnknownPaymentStore.h"
 #include "platform/AutoStartEntry.h"
 #include "platform/DataProtection.h"
 #include "platform/PlatformFactory.h"
@@ -400,6 +401,8 @@ int runCashierApplication(int argc, char* argv[], const char* rootQmlUrl)
     ZelPushPolling zelPushPolling(groupBuyController, localNetworkMonitor, notificationPipeline, zelPushClientId);
     zelPushPolling.updateZelPushPolling();
 
+    // A payment whose outcome is unknown outlives a quit and the session's end in the data folder.
+    UnknownPaymentStore unknownPaymentStore;
     // Wiring: session resets, subscription sync, the 30 s terminal check and session recovery.
     SessionWiring sessionWiring(loginController, paymentController, fixedQrController, settingsController,
         transactionSubscriptionService, notificationPipeline);
@@ -407,6 +410,7 @@ int runCashierApplication(int argc, char* argv[], const char* rootQmlUrl)
     sessionWiring.setGroupBuyController(&groupBuyController);
     sessionWiring.setReminderController(&reminderController);
     sessionWiring.setComplaintController(&complaintController);
+    sessionWiring.setUnknownPaymentStore(&unknownPaymentStore);
     // A kept session's first requests (the terminal check and list) wait for the first frame below.
     // Reminders follow the login, the collecting store and the saved switches.
     QObject::connect(&loginController, &LoginController::authenticatedChanged, &reminderController,

@@ -315,6 +315,7 @@ struct PaymentController::CreationRequest {
     QStringList goodsTags;
     int misType = 0;
     QList<LogField> successFields;
+    QDateTime startedAt; // when the request went out
 
     QString name() const
     {
@@ -422,6 +423,7 @@ bool PaymentController::runCreation(CreationRequest& request)
 
     const qint64 generation = ++m_paymentRequestGeneration;
     const quint64 session = sessionGeneration();
+    request.startedAt = QDateTime::currentDateTimeUtc();
     const ApiResult result = sendCreation(request);
     const QString data = responseDataForLog(maskSecret(result.data(), request.code));
     const QList<LogField> context = request.context(m_terminalId);
@@ -480,7 +482,7 @@ bool PaymentController::enterUnknownAfterLostAnswer(const CreationRequest& reque
     const QString inferred
         = request.kind == CreationKind::LakalaMis ? u"拉卡拉POS"_s : inferMethodFromAuthCode(request.code);
     m_currentPaymentMethod = inferred.isEmpty() ? u"付款码支付"_s : inferred;
-    m_lostAnswer = { generation, m_terminalId, request.amountCents, inferred, {} };
+    m_lostAnswer = { generation, m_terminalId, request.amountCents, inferred, {}, request.startedAt };
 
     // The customer may have paid while the answer was awaited: its notice, already announced and
     // printed as a payment of its own, settles this attempt. Marking it under the notice's order
@@ -875,6 +877,42 @@ void PaymentController::resetPaymentController()
     emit terminalChanged();
 }
 
+std::optional<UnknownPayment> PaymentController::keptUnknownPayment() const
+{
+    if (m_attempt.state != int(PaymentState::Unknown) || m_attempt.orderId != 0 || m_lostAnswer.generation == 0
+        || m_lostAnswer.generation != m_paymentRequestGeneration)
+        return std::nullopt;
+    return UnknownPayment { QString(), m_lostAnswer.terminalId, m_lostAnswer.amountCents, m_lostAnswer.method,
+        m_lostAnswer.startedAt };
+}
+
+bool PaymentController::restoreUnknownPayment(const UnknownPayment& payment)
+{
+    if (m_creating || m_attempt.orderId != 0 || m_attempt.state != int(PaymentState::Idle) || payment.terminalId <= 0
+        || !Money::isPaymentAmount(payment.amountCents))
+        return false;
+    const qint64 generation = ++m_paymentRequestGeneration;
+    m_abandoned = {};
+    setAuthCode(QString());
+    setQrCode(QString());
+    setAmountCents(payment.amountCents);
+    m_currentPaymentMethod = payment.method.isEmpty() ? u"付款码支付"_s : payment.method;
+    m_lostAnswer = { generation, payment.terminalId, payment.amountCents, payment.method, {}, payment.startedAt };
+    replaceAttempt(PaymentState::Unknown, lostAnswerText());
+    qCWarning(lcPayment).noquote() << logLine("Payment with lost answer restored, outcome unknown:",
+        { { "amountCents", payment.amountCents }, { "terminalId", payment.terminalId },
+            { "paymentMethod", m_currentPaymentMethod },
+            { "startedAt", payment.startedAt.toUTC().toString(Qt::ISODateWithMs) } });
+    return true;
+}
+
+QString PaymentController::unknownPaymentText() const
+{
+    if (m_attempt.state != int(PaymentState::Unknown))
+        return QString();
+    return u"有一笔 %1 元的收款结果未知"_s.arg(Money::centsToYuanText(m_amountCents));
+}
+
 // --- terminals ---------------------------------------------------------------
 
 bool PaymentController::loadTerminals()
@@ -926,8 +964,13 @@ bool PaymentController::loadTerminalsAsync()
 // again reloads the terminals, and the cashier has still to check that payment.
 void PaymentController::clearTerminalLoadMessage()
 {
+    setTerminalMessage(QString());
+}
+
+void PaymentController::setTerminalMessage(const QString& text)
+{
     if (m_attempt.state != int(PaymentState::Unknown))
-        setErrorMessage(QString());
+        setErrorMessage(text);
 }
 
 void PaymentController::handleAsyncTerminals(qint64 generation, quint64 session, const ApiResult& result)
@@ -937,7 +980,8 @@ void PaymentController::handleAsyncTerminals(qint64 generation, quint64 session,
     m_terminalsLoading = false;
     if (sessionGeneration() != session)
         return;
-    if (m_attempt.state != int(PaymentState::Idle)) {
+    // An unknown outcome brought back at a login waits for no payment: the push link needs the list.
+    if (m_attempt.state != int(PaymentState::Idle) && !keptUnknownPayment()) {
         qCInfo(lcPayment) << "Terminal list result ignored because a payment is active";
         return;
     }
@@ -948,11 +992,11 @@ bool PaymentController::applyTerminalListResult(const ApiResult& result)
 {
     if (!result.isSuccess()) {
         if (!result.message.isEmpty())
-            setErrorMessage(result.message);
+            setTerminalMessage(result.message);
         else if (result.networkError.isEmpty())
-            setErrorMessage(u"终端列表加载失败"_s);
+            setTerminalMessage(u"终端列表加载失败"_s);
         else
-            setErrorMessage(result.networkError);
+            setTerminalMessage(result.networkError);
         return false;
     }
     const QJsonArray records = buildTerminalRecords(normalizeTerminalList(result.data()));
@@ -965,7 +1009,7 @@ bool PaymentController::applyTerminalListResult(const ApiResult& result)
     }
     if (records.isEmpty()) {
         applyTerminalSelection(0, QString(), 0, 0);
-        setErrorMessage(u"未配置收款终端"_s);
+        setTerminalMessage(u"未配置收款终端"_s);
         return false;
     }
     const QJsonObject current = m_terminalId >= 1 ? findTerminalRecord(records, m_terminalId) : QJsonObject();
@@ -978,7 +1022,7 @@ bool PaymentController::applyTerminalListResult(const ApiResult& result)
         return true;
     }
     applyTerminalSelection(0, QString(), 0, 0);
-    setErrorMessage(u"请选择收款终端"_s);
+    setTerminalMessage(u"请选择收款终端"_s);
     return false;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "UnknownPaymentStore.h"
 #include "push/PaymentAttempt.h"
 
 #include <QJsonArray>
@@ -8,6 +9,8 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+
+#include <optional>
 
 class QSettings;
 class TransactionRepository;
@@ -34,6 +37,8 @@ class PaymentController : public QObject {
     Q_PROPERTY(QString terminalName READ terminalName NOTIFY terminalChanged)
     Q_PROPERTY(bool lakalaMisAvailable READ lakalaMisAvailable NOTIFY terminalChanged)
     Q_PROPERTY(bool terminalSelectionRequired READ terminalSelectionRequired NOTIFY terminalChanged)
+    // "有一笔 X 元的收款结果未知" while a payment's outcome is unknown, else empty: what a quit names.
+    Q_PROPERTY(QString unknownPaymentText READ unknownPaymentText NOTIFY stateChanged)
 
 public:
     enum class PaymentState : int {
@@ -68,6 +73,7 @@ public:
     QString terminalName() const { return m_terminalName; }
     bool lakalaMisAvailable() const { return m_terminalPaymentType == 2; }
     bool terminalSelectionRequired() const { return m_terminalId <= 0 && m_terminals.size() >= 2; }
+    QString unknownPaymentText() const;
 
     static QString stateTextFor(int state);
 
@@ -94,8 +100,16 @@ public:
     // the payment was made with. Any other such order is named beside the unknown outcome.
     void notePaidNotice(
         qint64 orderId, qint64 terminalId, int amountCents, const QString& paymentMethod, bool announced);
-    // Forgets the previous login session: terminals, selection, payment and texts.
+    // Forgets the previous login session: terminals, selection, payment and texts. An unknown payment
+    // goes from the screen too; keptUnknownPayment, read before, is what brings it back.
     void resetPaymentController();
+    // The payment whose creation answer was lost, while it is the attempt on screen (its account
+    // left empty); nothing otherwise.
+    std::optional<UnknownPayment> keptUnknownPayment() const;
+    // Shows a kept payment again as the unknown outcome it was, so that a paid notice of its terminal
+    // and amount is taken as it would have been before; false while another payment is under way
+    // or on screen, or when the payment is unusable.
+    bool restoreUnknownPayment(const UnknownPayment& payment);
     // The order of the last payment cleared from the screen before it was paid, while no payment has
     // taken its place: its customer may still pay it, and markPaymentSuccess then takes it back.
     bool isAbandonedOrder(qint64 orderId) const;
@@ -150,6 +164,9 @@ private:
 
     bool runTerminalLoad();
     void clearTerminalLoadMessage();
+    // A terminal list's words, unless an unknown outcome's stand on the screen: that payment is
+    // checked first, and no payment starts before.
+    void setTerminalMessage(const QString& text);
     void handleAsyncTerminals(qint64 generation, quint64 session, const ApiResult& result);
     bool applyTerminalListResult(const ApiResult& result);
     void applyTerminalSelection(qint64 id, const QString& name, qint64 shopId, int paymentType);
@@ -204,6 +221,7 @@ private:
         int amountCents = 0;
         QString method; // what its code shows ("微信" ...); empty when the code shows none
         QList<PaidNotice> candidates; // paid orders of its amount and terminal, each order once
+        QDateTime startedAt; // when its creation went out
     };
     LostAnswer m_lostAnswer;
 };

@@ -140,6 +140,7 @@ function authenticatedChanged(page) {
         Qt.callLater(function () { page.requestUpdateCheck(false) })
         restartVoiceStartup(page)
     } else {
+        page.endSessionPayments()
         page.syncAndroidUnattendedKeepScreenOn()
         page.resetAndroidSmartScannerMonitor()
         // The last notice was the session's: it does not stay over the login screen.
@@ -150,6 +151,7 @@ function authenticatedChanged(page) {
 }
 
 function sessionIdentityChanged(page) {
+    page.endSessionPayments()
     if (page.windowsPlatform)
         reloadForAccount(page)
 }

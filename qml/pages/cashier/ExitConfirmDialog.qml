@@ -3,13 +3,21 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import MerloApp
 
-// Confirms quitting: a quit program announces no more payments.
+// Confirms quitting: a quit program announces no more payments. A payment whose outcome is unknown
+// is named, so the cashier quits knowing of it.
 Popup {
     id: dialog
 
     required property CashierPage page
     readonly property string title: qsTr("退出程序")
-    readonly property string message: qsTr("您确定要退出程序吗？退出后无法收到语音提醒。")
+    // "有一笔 X 元的收款结果未知" while there is one, else empty.
+    readonly property string unknownPaymentText: {
+        const payment = page.paymentControllerObject()
+        return payment ? String(payment.unknownPaymentText || "") : ""
+    }
+    readonly property string message: unknownPaymentText.length > 0
+                                      ? qsTr("%1，请先核实顾客是否已扣款；退出后收不到它的到账播报。您确定要退出程序吗？").arg(unknownPaymentText)
+                                      : qsTr("您确定要退出程序吗？退出后无法收到语音提醒。")
     readonly property alias cancelButton: cancelButton
     readonly property alias backgroundButton: backgroundButton
     readonly property alias quitButton: quitButton

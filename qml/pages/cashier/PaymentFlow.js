@@ -236,6 +236,39 @@ function qrCodeChanged(page) {
     }
 }
 
+// The session has ended (the backend ended it, a logout) or another account took over: none of its
+// payment screens stays, over the login form or the next account's page, and no customer's code
+// is left in a field to be sent again. A payment whose outcome is unknown is kept by the station
+// for its own account and comes back at that account's next login.
+function endSessionPayments(page) {
+    page.paymentSuccessResetTimer.stop()
+    page.scanPaymentSuccessCloseTimer.stop()
+    page.stopBarcodePaymentConfirmPrompt()
+    page.paymentFlowHint = ""
+    // Not processing any more, so the closing sheet does not open itself again to ask.
+    page.scanPaymentProcessing = false
+    page.scanPaymentSuccessVisible = false
+    page.unattendedPendingAmountCents = 0
+    page.desktopCouponCodeText = ""
+    page.lastManualScanSubmittedText = ""
+    const buffer = page.scanBuffer()
+    if (buffer)
+        buffer.clear()
+    const overlays = [page.cancelQrPaymentDialog, page.desktopQrPaymentPopup, page.wechatCouponSelectPopup,
+                      page.desktopSmartScannerMissingPopup, page.scanSheet]
+    for (let i = 0; i < overlays.length; ++i) {
+        if (overlays[i].isOpen)
+            overlays[i].close()
+    }
+    const sheet = page.scanSheet.item
+    if (sheet) {
+        sheet.autoSubmitTimer.stop()
+        sheet.manualField.text = ""
+        sheet.failureMessage = ""
+    }
+    page.clearWechatPaymentCoupons()
+}
+
 function closeScanSheetAfterSuccess(page) {
     if (page.scanSheetOpenForPayment() && page.scanPaymentSuccessVisible)
         page.scanSheet.close()

@@ -36,6 +36,7 @@ PromptTestCase {
         settingsController.reset()
         privacyConsentController.reset()
         accessibilityAnnouncer.reset()
+        paymentController.unknownPaymentText = ""
         quitCalls = 0
         openedUrls = []
     }
@@ -270,6 +271,31 @@ PromptTestCase {
         keyClick(Qt.Key_Space)
         tryCompare(app, "visible", false)
         compare(quitCalls, 0)
+    }
+
+    // The tray's quit goes at once, unless a payment's outcome is unknown: then the window comes up
+    // with the close question, which names that payment, and the cashier may still quit.
+    function test_trayQuitAsksWhileAPaymentIsUnknown() {
+        const app = makeApp()
+        const quitItem = trayIconOf(app).menu.items[1]
+        compare(quitItem.text, "退出系统")
+        paymentController.unknownPaymentText = "有一笔 12.34 元的收款结果未知"
+        app.minimizeToTray()
+        verify(!app.visible)
+        quitItem.triggered()
+        compare(quitCalls, 0)
+        tryCompare(app, "visible", true)
+        tryCompare(app.closeConfirmDialog, "opened", true)
+        compare(app.closeConfirmDialog.message,
+                "有一笔 12.34 元的收款结果未知，请先核实顾客是否已扣款；关闭Tillmoro后收不到它的到账播报，建议最小化到后台。")
+        tryVerify(function () { return accessibilityAnnouncer.last().indexOf("有一笔 12.34 元的收款结果未知") >= 0 })
+        clickButton(app.closeConfirmDialog.quitButton)
+        compare(quitCalls, 1)
+
+        paymentController.unknownPaymentText = ""
+        const again = makeApp()
+        trayIconOf(again).menu.items[1].triggered()
+        compare(quitCalls, 2, "nothing in doubt: the tray quits at once")
     }
 
     function test_closeAfterQuitPasses() {

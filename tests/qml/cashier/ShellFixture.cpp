@@ -115,6 +115,11 @@ void FakeBackendHandle::setJsonRoute(const QString& method, const QString& path,
     m_backend.setJsonRoute(method.toLatin1(), path, body, status);
 }
 
+void FakeBackendHandle::removeRoute(const QString& method, const QString& path)
+{
+    m_backend.removeRoute(method.toLatin1(), path);
+}
+
 void FakeBackendHandle::restoreDemoRoutes()
 {
     DemoRoutes::install(m_backend);

@@ -30,6 +30,7 @@ public:
 
     QString baseUrl() const;
     Q_INVOKABLE void setJsonRoute(const QString& method, const QString& path, const QJsonValue& body, int status = 200);
+    Q_INVOKABLE void removeRoute(const QString& method, const QString& path);
     // The demo account's login and the demo terminal again, after a test answered them its own way.
     Q_INVOKABLE void restoreDemoRoutes();
     // Each request as { method, path, query, body } (body as text).

@@ -16,6 +16,7 @@ QtObject {
     property var shopId: 1
     property bool lakalaMisAvailable: false
     property bool terminalSelectionRequired: false
+    property string unknownPaymentText: ""
 
     signal paymentSucceeded(var orderId, int amountCents, string paymentMethod)
     signal terminalChanged
@@ -28,6 +29,7 @@ QtObject {
         errorMessage = ""
         qrCode = ""
         lakalaMisAvailable = false
+        unknownPaymentText = ""
     }
 
     // The terminal loads asked for, in either form.

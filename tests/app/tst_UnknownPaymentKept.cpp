@@ -1,0 +1,301 @@
+#include "../backend/BackendSession.h"
+#include "FileModes.h"
+#include "NotificationPipeline.h"
+#include "SessionWiring.h"
+#include "backend/AuthRepository.h"
+#include "backend/LoginController.h"
+#include "backend/TransactionRepository.h"
+#include "payment/FixedQrController.h"
+#include "payment/PaymentController.h"
+#include "payment/UnknownPaymentStore.h"
+#include "push/TransactionSubscriptionService.h"
+#include "settings/SettingsController.h"
+#include "settings/SettingsDefaults.h"
+#include "settings/SettingsRecord.h"
+#include "settings/SettingsStore.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString keptBarcodePath = u"/api/transaction/barcode"_s;
+const QString keptUserInfoPath = u"/api/user/info/client"_s;
+const QString keptLoginPath = u"/api/user/login/client"_s;
+const QString keptRefreshPath = u"/api/user/refresh-token"_s;
+const QString keptWeChatCode = u"134567890123456789"_s;
+const QString keptUnknownWords = u"网络中断或超时，支付结果未知：请先核实顾客是否已扣款，再决定是否重新收款"_s;
+
+using KeptState = PaymentController::PaymentState;
+
+// A paid order as the push link delivers it.
+QJsonObject keptPaidOrder(qint64 orderId, qint64 terminalId, int amountCents, const QString& payType = QString())
+{
+    QJsonObject order { { u"id"_s, orderId }, { u"terminalId"_s, terminalId }, { u"status"_s, 1 },
+        { u"amount"_s, amountCents / 100.0 } };
+    if (!payType.isEmpty())
+        order.insert(u"payType"_s, payType);
+    return order;
+}
+
+QString pushFrame(const QJsonObject& object)
+{
+    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+}
+
+// One start of the station's session side over the files of the backend session: login, payment,
+// push link, pipeline and the session wiring with its store of unknown payments. A restart is a
+// new one over the same files.
+struct KeptStation {
+    explicit KeptStation(BackendSession& session)
+        : auth(session.client.get(), session.tokens.get())
+        , login(&auth)
+        , repository(session.client.get(), 0, false)
+        , payment(&repository, session.settings.get())
+        , fixedQr(session.client.get(), session.tokens.get())
+        , settingsStore(session.settings.get(), session.folders.root() + u"/config.json"_s)
+        , settings(&settingsStore, settingsStore.load(defaultSettings()))
+        , subscription(QUrl(session.backend.webSocketUrl().toString() + u"/ws/main"_s), session.tokens.get())
+        , unknownPayments(session.folders.root() + u"/data/unknown-payments.json"_s)
+    {
+        NotificationPipeline::Dependencies deps;
+        deps.payment = &payment;
+        deps.settingsController = &settings;
+        deps.settingsStore = &settingsStore;
+        deps.subscription = &subscription;
+        deps.isAuthenticated = [this] { return login.isAuthenticated(); };
+        deps.speak = [this](const QString& text) {
+            spoken.append(text);
+            return true;
+        };
+        pipeline = std::make_unique<NotificationPipeline>(std::move(deps), PipelineStores());
+        wiring = std::make_unique<SessionWiring>(login, payment, fixedQr, settings, subscription, *pipeline);
+        wiring->setUnknownPaymentStore(&unknownPayments);
+        wiring->start();
+    }
+
+    ~KeptStation()
+    {
+        // Quit as the program does: the push link goes first.
+        subscription.stopSubscription();
+    }
+
+    AuthRepository auth;
+    LoginController login;
+    TransactionRepository repository;
+    PaymentController payment;
+    FixedQrController fixedQr;
+    SettingsStore settingsStore;
+    SettingsController settings;
+    TransactionSubscriptionService subscription;
+    UnknownPaymentStore unknownPayments;
+    std::unique_ptr<NotificationPipeline> pipeline;
+    std::unique_ptr<SessionWiring> wiring;
+    QStringList spoken;
+};
+
+} // namespace
+
+// A code payment whose creation answer was lost is kept for its account: through a quit and the next
+// start, and through a session the backend ended and the next login of that account; a paid push of
+// its terminal and amount that comes meanwhile is taken for it as before. Real controllers on the
+// fake backend and its push link over real sockets.
+class tst_UnknownPaymentKept : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<BackendSession> m_session;
+    std::unique_ptr<KeptStation> m_station;
+    // Paid orders the push link holds back for the next subscription.
+    QJsonArray m_backlog;
+    int m_subscriptions = 0;
+
+    FakeBackend& backend() { return m_session->backend; }
+    QString storePath() const { return m_session->folders.root() + u"/data/unknown-payments.json"_s; }
+
+    void serveAccount(const QString& account)
+    {
+        backend().setJsonRoute("POST", keptLoginPath,
+            BackendSession::ok(QJsonObject {
+                { u"accessToken"_s, u"access-"_s + account }, { u"refreshToken"_s, u"refresh-"_s + account } }));
+        backend().setJsonRoute("GET", keptUserInfoPath, BackendSession::ok(QJsonObject { { u"username"_s, account } }));
+    }
+
+    void logIn(const QString& account)
+    {
+        serveAccount(account);
+        KeptStation& station = *m_station;
+        const int subscriptions = m_subscriptions;
+        station.login.setAccount(account);
+        station.login.setPassword(u"secret-1"_s);
+        QVERIFY(station.login.login());
+        QTRY_COMPARE_WITH_TIMEOUT(station.payment.terminalId(), 5, 5000);
+        waitForSubscriptionAfter(subscriptions);
+    }
+
+    void waitForSubscriptionAfter(int count) { QTRY_VERIFY_WITH_TIMEOUT(m_subscriptions > count, 10000); }
+
+    // 12.34 by a WeChat code whose answer is cut after the backend took it.
+    void loseAPaymentsAnswer()
+    {
+        backend().cutNextAnswer(keptBarcodePath);
+        QVERIFY(!m_station->payment.createBarcodePayment(1234, keptWeChatCode));
+        QCOMPARE(m_station->payment.state(), KeptState::Unknown);
+    }
+
+    void verifyShownUnknown(const KeptStation& station)
+    {
+        QCOMPARE(station.payment.state(), KeptState::Unknown);
+        QCOMPARE(station.payment.amountCents(), 1234);
+        QCOMPARE(station.payment.orderId(), 0);
+        // An order that arrived meanwhile is named before them.
+        QVERIFY2(station.payment.errorMessage().endsWith(keptUnknownWords), qPrintable(station.payment.errorMessage()));
+        QCOMPARE(station.payment.unknownPaymentText(), u"有一笔 12.34 元的收款结果未知"_s);
+    }
+
+    // The subscriptions before the restart.
+    int restart()
+    {
+        const int subscriptions = m_subscriptions;
+        m_station.reset();
+        m_station = std::make_unique<KeptStation>(*m_session);
+        return subscriptions;
+    }
+
+private slots:
+    void init()
+    {
+        m_session = std::make_unique<BackendSession>();
+        QVERIFY(m_session->isValid());
+        m_backlog = QJsonArray();
+        m_subscriptions = 0;
+        backend().setJsonRoute("GET", u"/api/terminal/list/client"_s,
+            BackendSession::ok(QJsonArray { QJsonObject { { u"id"_s, 5 }, { u"name"_s, u"一号"_s } } }));
+        backend().setJsonRoute("POST", keptBarcodePath, BackendSession::ok(QJsonObject { { u"id"_s, 9100 } }));
+        backend().setPushAnswer([this](const QJsonObject& message) {
+            const QString type = message.value(u"_type"_s).toString();
+            QJsonObject answer { { u"_type"_s, type }, { u"_requestId"_s, message.value(u"_requestId"_s) },
+                { u"code"_s, 0 } };
+            if (type == u"orderSubscribe"_s) {
+                ++m_subscriptions;
+                answer.insert(u"orderList"_s, std::exchange(m_backlog, QJsonArray()));
+            }
+            return type == u"login"_s || type == u"orderSubscribe"_s || type == u"heartbeat"_s ? answer : QJsonObject();
+        });
+        m_station = std::make_unique<KeptStation>(*m_session);
+    }
+
+    void cleanup()
+    {
+        m_station.reset();
+        m_session.reset();
+    }
+
+    // The station quits while the outcome is unknown; the customer pays later. The next start shows
+    // the payment as it was, and the push of its terminal and amount is taken for it: a push that
+    // names another wallet is offered for the cashier to check, the one that matches settles it.
+    // Once settled or set aside it is kept no longer.
+    void keptThroughAQuitUntilResolved_data()
+    {
+        QTest::addColumn<QString>("resolution");
+        QTest::newRow("offered push, then set aside") << u"offered"_s;
+        QTest::newRow("its own push") << u"settled"_s;
+    }
+
+    void keptThroughAQuitUntilResolved()
+    {
+        QFETCH(QString, resolution);
+        logIn(u"alice"_s);
+        loseAPaymentsAnswer();
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(fileMode(storePath()), 0600);
+
+        const int subscriptions = restart();
+        KeptStation& station = *m_station;
+        QVERIFY(station.login.isAuthenticated());
+        verifyShownUnknown(station);
+        QCOMPARE(station.payment.errorMessage(), keptUnknownWords);
+        waitForSubscriptionAfter(subscriptions);
+        if (QTest::currentTestFailed())
+            return;
+
+        QSignalSpy succeeded(&station.payment, &PaymentController::paymentSucceeded);
+        if (resolution == u"offered"_s) {
+            QVERIFY(backend().pushText(pushFrame({ { u"_type"_s, u"orderNotify"_s }, { u"_requestId"_s, u"n1"_s },
+                        { u"order"_s, keptPaidOrder(9201, 5, 1234, u"ALIPAY"_s) } }))
+                >= 1);
+            QTRY_VERIFY_WITH_TIMEOUT(station.payment.errorMessage().contains(u"订单号 9201"_s), 5000);
+            QCOMPARE(station.payment.state(), KeptState::Unknown);
+            // Still kept: another quit shows it again.
+            restart();
+            verifyShownUnknown(*m_station);
+            if (QTest::currentTestFailed())
+                return;
+            m_station->payment.clearPaymentResult();
+        } else {
+            QVERIFY(backend().pushText(pushFrame({ { u"_type"_s, u"orderNotify"_s }, { u"_requestId"_s, u"n1"_s },
+                        { u"order"_s, keptPaidOrder(9202, 5, 1234, u"WECHAT"_s) } }))
+                >= 1);
+            QVERIFY(succeeded.wait(5000));
+            QCOMPARE(succeeded.first().at(0).toLongLong(), 9202);
+            QCOMPARE(station.payment.state(), KeptState::Succeeded);
+        }
+        QVERIFY(!m_station->unknownPayments.find(u"alice"_s));
+        restart();
+        QCOMPARE(m_station->payment.state(), KeptState::Idle);
+        QCOMPARE(m_station->payment.unknownPaymentText(), QString());
+    }
+
+    // The backend ends the session (the token and its refresh refused, the silent login too) while
+    // the outcome is unknown: the payment leaves the screen with the session but stays kept for its
+    // account. Another account's login does not see it; the next login of its own account shows it
+    // again, and the paid order the push link held back meanwhile is offered for it.
+    void keptThroughASessionTheBackendEnded()
+    {
+        logIn(u"alice"_s);
+        loseAPaymentsAnswer();
+        if (QTest::currentTestFailed())
+            return;
+        KeptStation& station = *m_station;
+
+        backend().setJsonRoute("GET", keptUserInfoPath, BackendSession::expired());
+        backend().setJsonRoute("POST", keptRefreshPath, BackendSession::expired());
+        backend().setJsonRoute(
+            "POST", keptLoginPath, QJsonObject { { u"code"_s, 1 }, { u"message"_s, u"密码已修改"_s } });
+        QVERIFY(!station.login.loadUserInfo());
+        QVERIFY(!station.login.isAuthenticated());
+        QCOMPARE(station.payment.state(), KeptState::Idle);
+        QCOMPARE(station.payment.authCode(), QString());
+        QVERIFY(station.unknownPayments.find(u"alice"_s));
+
+        // Another merchant at this station: nothing of alice's payment.
+        logIn(u"bob"_s);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(station.payment.state(), KeptState::Idle);
+        QCOMPARE(station.payment.unknownPaymentText(), QString());
+        station.login.logout();
+        QVERIFY(!station.login.isAuthenticated());
+
+        // The customer paid while alice was away; the push link keeps it for her next subscription.
+        m_backlog = { keptPaidOrder(9301, 5, 1234) };
+        logIn(u"Alice"_s);
+        verifyShownUnknown(station);
+        if (QTest::currentTestFailed())
+            return;
+        QTRY_VERIFY_WITH_TIMEOUT(station.payment.errorMessage().contains(u"订单号 9301"_s), 5000);
+        QCOMPARE(station.payment.state(), KeptState::Unknown);
+        QVERIFY(station.unknownPayments.find(u"alice"_s));
+        // Announced as a payment of its own all the same.
+        QCOMPARE(station.spoken.filter(u"12.34"_s).size(), 1);
+    }
+};
+
+QTEST_MAIN(tst_UnknownPaymentKept)
+#include "tst_UnknownPaymentKept.moc"
