@@ -14,4 +14,5 @@ QtObject {
     function hasEntry() { return amountText !== "0.00" }
     function collect() { return false }
     function clearErrorMessage() { errorMessage = "" }
+    function amountTextForLog(text) { return text }
 }
