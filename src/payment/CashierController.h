@@ -38,6 +38,9 @@ public:
     Q_INVOKABLE void backspace();
     Q_INVOKABLE void clear();
     Q_INVOKABLE bool collect();
+    // The amount shown stays, to be collected again, but the next digit or point starts a new one, as
+    // after a refusal: its payment sheet was left.
+    Q_INVOKABLE void endEntry() { m_startOver = true; }
     // A refusal belongs to the attempt that caused it: the page's next action takes it away.
     Q_INVOKABLE void clearErrorMessage() { setErrorMessage(QString()); }
 

@@ -10,7 +10,7 @@ namespace {
 const QString kTimes = QString(QChar(0x00D7));
 const QString kDivide = QString(QChar(0x00F7));
 
-// Runs one input script: "BS" backspace, "CLR" clear, "COLLECT" collect,
+// Runs one input script: "BS" backspace, "CLR" clear, "COLLECT" collect, "END" endEntry,
 // "R:<text>" replaceAmountText, "O:<key>" typeOverEntry, anything else a key.
 void run(CashierController& c, const QStringList& script)
 {
@@ -21,6 +21,8 @@ void run(CashierController& c, const QStringList& script)
             c.clear();
         else if (step == QLatin1String("COLLECT"))
             c.collect();
+        else if (step == QLatin1String("END"))
+            c.endEntry();
         else if (step.startsWith(QLatin1String("R:")))
             c.replaceAmountText(step.mid(2));
         else if (step.startsWith(QLatin1String("O:")))
@@ -78,6 +80,13 @@ private slots:
         QTest::newRow("preview while typing second operand")
             << QStringList { "1", "2", "+", "3" } << "3" << 300 << "15.00"
             << "+" << qint64(1200) << none;
+        // The amount of a payment sheet that was left stays; the next number is a new one.
+        QTest::newRow("ended entry kept")
+            << QStringList { "7", "COLLECT", "END" } << "7" << 700 << "7.00" << none << qint64(0) << none;
+        QTest::newRow("digit after an ended entry")
+            << QStringList { "7", "END", "0", ".", "0", "1" } << "0.01" << 1 << "0.01" << none << qint64(0) << none;
+        QTest::newRow("operator after an ended entry")
+            << QStringList { "7", "END", "+", "3", "=" } << "10.00" << 1000 << "10.00" << none << qint64(0) << none;
         QTest::newRow("operator replaces operator")
             << QStringList { "1", "+", kTimes } << "1" << 100 << "1.00" << kTimes << qint64(100) << none;
         QTest::newRow("chain evaluates left to right")
