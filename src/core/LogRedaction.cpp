@@ -136,10 +136,16 @@ private:
                 protectedValue = protectedValue || startsWith(rest, "localv1:");
                 break;
             case 't':
-                keyName = keyName || startsWith(rest, "token");
+                keyName = keyName || startsWithAny(rest, { "token", "ticket" });
                 break;
             case 's':
-                keyName = keyName || startsWith(rest, "secret");
+                keyName = keyName || startsWithAny(rest, { "secret", "sign", "session", "sms" });
+                break;
+            case 'c':
+                keyName = keyName || startsWithAny(rest, { "card", "cookie", "cvv", "cvc" });
+                break;
+            case 'm':
+                keyName = keyName || startsWith(rest, "mobile");
                 break;
             case 'a':
                 if (startsWith(rest, "auth")) {
@@ -150,7 +156,7 @@ private:
                     = keyName || (startsWith(rest, "api") && startsWithAny(rest.substr(3), { "key", "_key", "-key" }));
                 break;
             case 'p':
-                keyName = keyName || startsWithAny(rest, { "passw", "pwd" })
+                keyName = keyName || startsWithAny(rest, { "passw", "pwd", "pin", "phone", "private" })
                     || (startsWith(rest, "pay")
                         && startsWithAny(
                             rest.substr(3), { "code", "_code", "-code", "mentcode", "ment_code", "ment-code" }));
@@ -192,9 +198,16 @@ Needs needsOf(QStringView message, const Words& words)
 }
 
 // The names a secret goes by: a key holds a secret when one of its parts is, or ends in, one of them.
-constexpr std::string_view secretWords[] = { "password", "passwd", "pwd", "secret", "token", "authorization" };
+constexpr std::string_view secretWords[]
+    = { "password", "passwd", "pwd", "secret", "token", "authorization", "cookie", "sessionid" };
+// Parts that are a secret only as the whole part (a card's PIN and check digits, not "pinyin").
+constexpr std::string_view secretParts[] = { "pin", "cvv", "cvc" };
 // Names that are a secret only as the key's last one or two parts.
-constexpr std::string_view secretEndings[] = { "apikey", "authcode", "paycode", "paymentcode" };
+constexpr std::string_view secretEndings[] = { "apikey", "authcode", "paycode", "paymentcode", "privatekey", "sign",
+    "signature", "ticket", "smscode", "sessionid" };
+// Names of a card number or a phone number, as the key's last one or two parts: shown by their last four.
+constexpr std::string_view lastFourEndings[]
+    = { "cardno", "cardnumber", "phone", "mobile", "phoneno", "phonenumber", "mobileno" };
 
 bool endsWith(std::string_view text, std::string_view word)
 {
@@ -203,15 +216,26 @@ bool endsWith(std::string_view text, std::string_view word)
 
 bool partHoldsSecret(std::string_view part)
 {
-    return std::any_of(
-        std::begin(secretWords), std::end(secretWords), [part](std::string_view word) { return endsWith(part, word); });
+    return std::any_of(std::begin(secretWords), std::end(secretWords),
+               [part](std::string_view word) { return endsWith(part, word); })
+        || std::any_of(
+            std::begin(secretParts), std::end(secretParts), [part](std::string_view word) { return part == word; });
 }
+
+template <std::size_t N>
+bool endsAs(const std::string& last, const std::string& lastTwo, const std::string_view (&endings)[N])
+{
+    return std::any_of(std::begin(endings), std::end(endings),
+        [&last, &lastTwo](std::string_view ending) { return last == ending || lastTwo == ending; });
+}
+
+} // namespace
 
 // Whether a key names a secret. The key is cut into its parts as it is written: at '_', '-' and any
 // other character that is no ASCII letter or digit, where a capital follows a small letter or a digit
 // (userPassword), where a capital that a small letter follows ends a run of capitals (APIKey), and
 // between letters and digits.
-bool isSecretKey(QStringView key)
+LogSecret logSecretOfKey(QStringView key)
 {
     enum class Kind { None, Lower, Upper, Digit };
     const auto kindOf = [](char16_t c) {
@@ -252,7 +276,7 @@ bool isSecretKey(QStringView key)
         const Kind kind = kindOf(chars[i]);
         if (kind == Kind::None) {
             if (endPart())
-                return true;
+                return LogSecret::Whole;
             continue;
         }
         const Kind before = i > 0 ? kindOf(chars[i - 1]) : Kind::None;
@@ -262,17 +286,28 @@ bool isSecretKey(QStringView key)
             || (kind == Kind::Digit && (before == Kind::Lower || before == Kind::Upper))
             || (kind != Kind::Digit && before == Kind::Digit);
         if (starts && endPart())
-            return true;
+            return LogSecret::Whole;
         part.append(char(kind == Kind::Upper ? chars[i] + ('a' - 'A') : chars[i]));
     }
     // The last part, alone or with the one before it.
     const std::string last(part.constData(), std::size_t(part.size()));
     if (partHoldsSecret(last))
-        return true;
+        return LogSecret::Whole;
     const std::string lastTwo = previous + last;
-    return std::any_of(std::begin(secretEndings), std::end(secretEndings),
-        [&last, &lastTwo](std::string_view ending) { return last == ending || lastTwo == ending; });
+    if (endsAs(last, lastTwo, secretEndings))
+        return LogSecret::Whole;
+    return endsAs(last, lastTwo, lastFourEndings) ? LogSecret::LastFour : LogSecret::None;
 }
+
+QString maskedLogValue(LogSecret secret, QStringView value)
+{
+    constexpr qsizetype shown = 4;
+    if (secret == LogSecret::LastFour && value.size() > 2 * shown)
+        return redacted + value.right(shown).toString();
+    return redacted;
+}
+
+namespace {
 
 // A value that carries no secret: a marker that other code put there (the request log's
 // "<redacted:chars=8>", "<array:count=3>"), which keeps a useful size, or a flag.
@@ -322,12 +357,25 @@ qsizetype keyStart(QStringView text, qsizetype end)
     }
 }
 
+// How many characters open the quoted value at `at`: 1 for a quote, n + 1 for a quote escaped by n
+// backslashes (a value of JSON text held in a string field), 0 for a value without quotes.
+qsizetype openingQuoteLength(QStringView text, qsizetype at)
+{
+    qsizetype quote = at;
+    while (quote < text.size() && text[quote].unicode() == '\\')
+        ++quote;
+    return quote < text.size() && text[quote].unicode() == '"' ? quote - at + 1 : 0;
+}
+
 // Where the value that starts at `at` ends: a quoted text with its escapes (a line cut inside it ends
-// with it), or a run up to a blank or one of `",;&}`; `at` itself when there is none.
-qsizetype valueEnd(QStringView text, qsizetype at)
+// with it), one quoted inside a string up to its quote escaped as often as the opening one, or a run up
+// to a blank or one of `",;&}` (with `toLineEnd`, up to the line's end or a quote); `at` itself when
+// there is none.
+qsizetype valueEnd(QStringView text, qsizetype at, bool toLineEnd)
 {
     const qsizetype size = text.size();
-    if (at < size && text[at].unicode() == '"') {
+    const qsizetype opening = openingQuoteLength(text, at);
+    if (opening == 1) {
         for (qsizetype i = at + 1; i < size; ++i) {
             const char16_t c = text[i].unicode();
             if (c == '\\')
@@ -337,10 +385,22 @@ qsizetype valueEnd(QStringView text, qsizetype at)
         }
         return size;
     }
+    if (opening > 1) {
+        const qsizetype backslashes = opening - 1;
+        qsizetype run = 0;
+        for (qsizetype i = at + opening; i < size; ++i) {
+            const char16_t c = text[i].unicode();
+            if (c == '"' && run == backslashes)
+                return i + 1;
+            run = c == '\\' ? run + 1 : 0;
+        }
+        return size;
+    }
     qsizetype end = at;
     while (end < size) {
         const char16_t c = text[end].unicode();
-        if (isBlank(c) || c == '"' || c == ',' || c == ';' || c == '&' || c == '}')
+        if (toLineEnd ? (c == '\n' || c == '\r' || c == '"')
+                      : (isBlank(c) || c == '"' || c == ',' || c == ';' || c == '&' || c == '}'))
             break;
         ++end;
     }
@@ -348,8 +408,9 @@ qsizetype valueEnd(QStringView text, qsizetype at)
 }
 
 // Masks the values of secret keys: "key=value", "key: value", "\"key\":\"value\"", full-width
-// separators too. A key that names no secret is passed over up to its value, so that a key inside
-// that value ("path=/a?token=x", "note":"token=x") is still looked at.
+// separators too, and keys of JSON text held in a string ("extra":"{\"token\":\"x\"}"). A key that
+// names no secret is passed over up to its value, so that a key inside that value ("path=/a?token=x",
+// "note":"token=x") is still looked at.
 QString redactKeyValues(const QString& text)
 {
     const QStringView view(text);
@@ -359,26 +420,41 @@ QString redactKeyValues(const QString& text)
     for (qsizetype at = 0; at < size; ++at) {
         if (!isSeparator(view[at].unicode()))
             continue;
-        // Back over blanks, a closing quote and blanks to the key's end.
+        // Back over blanks, a closing quote (escaped or not) and blanks to the key's end.
         qsizetype keyEnd = at;
         while (keyEnd > last && isBlank(view[keyEnd - 1].unicode()))
             --keyEnd;
-        if (keyEnd > last && view[keyEnd - 1].unicode() == '"')
+        if (keyEnd > last && view[keyEnd - 1].unicode() == '"') {
             --keyEnd;
+            while (keyEnd > last && view[keyEnd - 1].unicode() == '\\')
+                --keyEnd;
+        }
         while (keyEnd > last && isBlank(view[keyEnd - 1].unicode()))
             --keyEnd;
         const qsizetype start = keyStart(view, keyEnd);
-        if (start == keyEnd || start < last || !isSecretKey(view.sliced(start, keyEnd - start)))
+        if (start == keyEnd || start < last)
+            continue;
+        const QStringView key = view.sliced(start, keyEnd - start);
+        const LogSecret secret = logSecretOfKey(key);
+        if (secret == LogSecret::None)
             continue;
         qsizetype valueStart = at + 1;
         while (valueStart < size && isBlank(view[valueStart].unicode()))
             ++valueStart;
-        const qsizetype end = valueEnd(view, valueStart);
+        // A cookie header's value is the rest of its line: "a=1; b=2" is one secret.
+        const qsizetype end = valueEnd(view, valueStart, key.endsWith(u"cookie", Qt::CaseInsensitive));
         const QStringView value = view.sliced(valueStart, end - valueStart);
-        if (value.isEmpty() || isHarmlessValue(value))
+        const qsizetype quote = openingQuoteLength(view, valueStart);
+        const QStringView opening = value.first(std::min(quote, value.size()));
+        QStringView inner = value.sliced(opening.size());
+        if (quote > 0 && inner.size() >= quote && inner.endsWith(opening))
+            inner.chop(quote);
+        if (value.isEmpty() || isHarmlessValue(inner))
             continue;
         result += view.sliced(last, valueStart - last);
-        result += value.startsWith(QLatin1Char('"')) ? QLatin1Char('"') + redacted + QLatin1Char('"') : redacted;
+        result += opening;
+        result += maskedLogValue(secret, inner);
+        result += opening;
         last = end;
         at = end - 1;
     }

@@ -62,6 +62,9 @@ bool isDigitKey(const QString& key)
     return key.size() == 1 && key.at(0).isDigit() && key.at(0).unicode() < 128;
 }
 
+// The longest text an amount can be: the bound with its point and two decimals.
+const qsizetype kMaxAmountTextLength = Money::centsToYuanText(Money::maxPaymentCents).size();
+
 int decimalsAfterPoint(const QString& text)
 {
     const qsizetype point = text.indexOf(QLatin1Char('.'));
@@ -73,6 +76,18 @@ int decimalsAfterPoint(const QString& text)
 CashierController::CashierController(QObject* parent)
     : QObject(parent)
 {
+}
+
+QString CashierController::loggableAmountText(const QString& text)
+{
+    // A wedge scanner whose keys reach the amount types a customer's code into it digit by digit;
+    // a text no amount can be is left out of the log, with its length for the diagnosis.
+    if (text.size() <= kMaxAmountTextLength) {
+        const std::optional<qint64> cents = Money::yuanTextToCents(text);
+        if (!cents || *cents <= Money::maxPaymentCents)
+            return text;
+    }
+    return QStringLiteral("<%1 chars>").arg(text.size());
 }
 
 qint64 CashierController::centsOfText(const QString& text)
@@ -124,7 +139,7 @@ void CashierController::logState(const char* what, const QString& key) const
     QString line = QString::fromLatin1(what);
     if (!key.isNull())
         line += key + QStringLiteral(" before=");
-    line += m_amountText + QStringLiteral(" pendingOp=")
+    line += loggableAmountText(m_amountText) + QStringLiteral(" pendingOp=")
         + (m_pendingOp.isEmpty() ? QStringLiteral("<none>") : m_pendingOp)
         + QStringLiteral(" pendingCents=%1 replaceNext=%2").arg(m_pendingCents).arg(m_replaceNext ? "true" : "false");
     qCInfo(lcPayment).noquote() << line;
@@ -158,8 +173,8 @@ void CashierController::pressKey(const QString& key)
         m_pendingOp = key;
         m_replaceNext = true;
         emit previewAmountChanged();
-        qCInfo(lcPayment).noquote().nospace()
-            << "Cashier operator set op=" << key << " pendingCents=" << m_pendingCents << " amount=" << m_amountText;
+        qCInfo(lcPayment).noquote().nospace() << "Cashier operator set op=" << key << " pendingCents=" << m_pendingCents
+                                              << " amount=" << loggableAmountText(m_amountText);
         return;
     }
 
@@ -326,7 +341,7 @@ CashierController::Evaluation CashierController::evaluatePending()
         setAmountTextOrNotifyPreview(centsText(result));
     else
         showNoEntry();
-    qCInfo(lcPayment).noquote().nospace() << "Cashier expression evaluated result=" << m_amountText;
+    qCInfo(lcPayment).noquote().nospace() << "Cashier expression evaluated result=" << loggableAmountText(m_amountText);
     return Evaluation::Done;
 }
 
@@ -335,7 +350,8 @@ bool CashierController::setAmountText(const QString& text)
     m_noEntry = false;
     if (text == m_amountText)
         return false;
-    qCInfo(lcPayment).noquote().nospace() << "Cashier amountText changed: " << m_amountText << " -> " << text;
+    qCInfo(lcPayment).noquote().nospace()
+        << "Cashier amountText changed: " << loggableAmountText(m_amountText) << " -> " << loggableAmountText(text);
     m_amountText = text;
     emit amountTextChanged();
     emit amountChanged();

@@ -38,8 +38,17 @@ public:
     Q_INVOKABLE void backspace();
     Q_INVOKABLE void clear();
     Q_INVOKABLE bool collect();
+    // The amount shown stays, to be collected again, but the next digit or point starts a new one, as
+    // after a refusal: its payment sheet was left.
+    Q_INVOKABLE void endEntry() { m_startOver = true; }
     // A refusal belongs to the attempt that caused it: the page's next action takes it away.
     Q_INVOKABLE void clearErrorMessage() { setErrorMessage(QString()); }
+
+    // The amount text as log lines show it: a text longer or larger than any amount ("<18 chars>")
+    // is left out.
+    static QString loggableAmountText(const QString& text);
+    // The same for a page's own log lines.
+    Q_INVOKABLE QString amountTextForLog(const QString& text) const { return loggableAmountText(text); }
 
     // Cents of an amount text ("12." is 1200, "0.5" is 50); -1 when the value
     // does not fit the int range of cents.

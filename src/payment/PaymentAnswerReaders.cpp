@@ -2,6 +2,7 @@
 
 #include "core/JsonInteger.h"
 #include "core/JsonRead.h"
+#include "core/LogRedaction.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -318,9 +319,13 @@ QJsonValue redactForLog(const QJsonValue& value)
     QJsonObject redacted;
     const QJsonObject object = value.toObject();
     for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
-        if (isRedactedKey(it.key())) {
+        // The log's own rule first; the payment answer adds its codes and QR payloads.
+        const LogSecret secret = logSecretOfKey(it.key());
+        if (secret == LogSecret::Whole || isRedactedKey(it.key())) {
             const qsizetype length = it.value().isString() ? it.value().toString().size() : 0;
             redacted.insert(it.key(), u"<redacted:%1>"_s.arg(length));
+        } else if (secret == LogSecret::LastFour && (it.value().isString() || it.value().isDouble())) {
+            redacted.insert(it.key(), maskedLogValue(secret, it.value().toVariant().toString()));
         } else {
             redacted.insert(it.key(), redactForLog(it.value()));
         }

@@ -28,5 +28,6 @@ QString paymentQueryStatusName(PaymentQueryStatus status);
 
 // Answer data for a log line: secrets and QR payloads masked, at most 800 bytes.
 QString responseDataForLog(const QJsonValue& value);
-// The value with codes, tokens and QR payloads replaced by "<redacted:length>".
+// The value with codes, QR payloads and the keys the log takes for secrets replaced by
+// "<redacted:length>"; card and phone numbers keep their last four.
 QJsonValue redactForLog(const QJsonValue& value);

@@ -481,10 +481,10 @@ void TransactionSubscriptionService::updateLastNotifyId(const PaymentNotice& ord
 {
     if (order.notifyId <= m_lastNotifyId)
         return;
-    // An id far ahead of the clock would make every later subscription ask for the backlog after
-    // it, so that no payment made while the link was down is ever delivered again this session.
+    // An id far ahead of the backend's time would make every later subscription ask for the backlog
+    // after it, so that no payment made while the link was down is ever delivered again this session.
     // The notice itself is still handled.
-    if (order.notifyId - wallClockMs() > NotifyIdLeadLimitMs) {
+    if (order.notifyId - backendTimeMs() > NotifyIdLeadLimitMs && !confirmsAheadId(order.notifyId)) {
         if (!m_farAheadIdLogged) {
             m_farAheadIdLogged = true;
             qCWarning(lcPush).noquote() << "Transaction subscription notify id far ahead of the clock kept out of "
@@ -494,7 +494,49 @@ void TransactionSubscriptionService::updateLastNotifyId(const PaymentNotice& ord
         }
         return;
     }
-    m_lastNotifyId = order.notifyId;
+    // A confirming id may be older than the one it confirmed.
+    m_lastNotifyId = std::max(m_lastNotifyId, order.notifyId);
+    if (m_backendId != 0 && m_lastNotifyId > backendTimeMs()) {
+        m_backendId = m_lastNotifyId;
+        m_backendIdAt = now();
+    }
+}
+
+qint64 TransactionSubscriptionService::backendTimeMs() const
+{
+    const qint64 wall = wallClockMs();
+    if (m_backendId == 0)
+        return wall;
+    return std::max(wall, m_backendId + (now() - m_backendIdAt));
+}
+
+// A station whose clock is behind the backend's by more than the lead limit sees every genuine id
+// as far ahead. Two different ids that agree with each other on the backend's time are taken as
+// that time; one stray id (or the same notice again) stays out.
+bool TransactionSubscriptionService::confirmsAheadId(qint64 notifyId)
+{
+    const qint64 current = now();
+    for (const auto& [id, at] : std::as_const(m_aheadIds)) {
+        if (id == notifyId)
+            return false;
+        const qint64 projected = id + (current - at);
+        if (std::max(notifyId, projected) - std::min(notifyId, projected) > NotifyIdLeadLimitMs)
+            continue;
+        const qint64 newest = std::max(id, notifyId);
+        qCInfo(lcPush).noquote() << "Transaction subscription notify ids ahead of the clock taken as the backend's "
+                                    "time:"
+                                 << "notifyId=" << newest << "leadMs=" << newest - wallClockMs();
+        m_backendId = newest;
+        m_backendIdAt = current;
+        m_aheadIds.clear();
+        // The confirming pair may come in either order; the next subscription asks from the newer.
+        m_lastNotifyId = std::max(m_lastNotifyId, id);
+        return true;
+    }
+    m_aheadIds.append({ notifyId, current });
+    if (m_aheadIds.size() > MaxAheadIds)
+        m_aheadIds.removeFirst();
+    return false;
 }
 
 void TransactionSubscriptionService::endConnection(const QString& reason)
@@ -625,6 +667,9 @@ bool TransactionSubscriptionService::handleSessionChange()
     m_reconnectAttempt = 0;
     m_lastAuthRejectedAt = 0;
     m_lastNotifyId = wallClockMs();
+    m_backendId = 0;
+    m_backendIdAt = 0;
+    m_aheadIds.clear();
     m_farAheadIdLogged = false;
     // Orders of the previous session's backlog are not delivered into the new one.
     m_pendingBacklog.clear();

@@ -45,9 +45,11 @@ public:
     static constexpr qint64 UnstableAfterMs = 60000;
     static constexpr qint64 UnstableRepeatMs = 300000;
     static constexpr qint64 AuthRejectedRepeatMs = 300000;
-    // Notify ids follow the backend's clock in milliseconds: one further ahead of the wall clock
+    // Notify ids follow the backend's clock in milliseconds: one further ahead of the backend's time
     // than this is no id the backend could have given yet.
     static constexpr qint64 NotifyIdLeadLimitMs = 86400000;
+    // Ids far ahead of the station's clock remembered while they wait for a second one to confirm them.
+    static constexpr int MaxAheadIds = 8;
 
     TransactionSubscriptionService(const QUrl& url, TokenStore* tokenStore, QObject* parent = nullptr);
     ~TransactionSubscriptionService() override;
@@ -88,6 +90,8 @@ signals:
 private:
     qint64 now() const;
     qint64 wallClockMs() const;
+    qint64 backendTimeMs() const;
+    bool confirmsAheadId(qint64 notifyId);
     QString trimmedAccessToken() const;
     bool linkIsLive() const;
 
@@ -126,6 +130,12 @@ private:
     QSet<QString> m_deliveredKeys;
     QStringList m_deliveredKeyOrder;
     qint64 m_lastNotifyId = 0;
+    // The backend's time as its confirmed notify ids show it: the newest such id and the monotonic
+    // time it came; 0: none yet. A station clock behind the backend's is judged by it.
+    qint64 m_backendId = 0;
+    qint64 m_backendIdAt = 0;
+    // Far-ahead notify ids not confirmed yet, with the monotonic time each came.
+    QList<QPair<qint64, qint64>> m_aheadIds;
 
     // Time stamps: clock value plus one, so 0 means unset.
     qint64 m_lastHeartbeatAt = 0;

@@ -414,6 +414,10 @@ bool SettingsStore::restoreBackup(
 
     QString writeError;
     const SettingsRecord restored = settingsFromJson(screened.accepted, defaults);
+    // The station writes the settings in its own layout, which may be longer than the backup's
+    // text: what it would write has to load again.
+    if (settingsFileContent(settingsToJson(restored)).size() > maxSettingsFileBytes)
+        return fail(QStringLiteral("备份中的设置写入后超过 1 MB，本程序无法再读取，未还原"));
     if (!save(restored, &writeError))
         return fail(writeError);
 

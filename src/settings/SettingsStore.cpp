@@ -105,6 +105,52 @@ bool keepDamagedFile(const QString& path, QString* errorMessage)
     return true;
 }
 
+// What is written is read back within the same bound: a file over it would be refused at the next
+// start, which then runs on defaults. True (with the reason) when the content is over it.
+bool refusedAsTooLarge(const QByteArray& content, const QString& path, QString* errorMessage)
+{
+    if (content.size() <= maxSettingsFileBytes)
+        return false;
+    if (errorMessage)
+        *errorMessage = QStringLiteral("内容超过 1 MB，写入后无法再读取，未保存：") + path;
+    return true;
+}
+
+QByteArray jsonFileContent(const QJsonObject& object)
+{
+    return QJsonDocument(object).toJson(QJsonDocument::Indented);
+}
+
+bool writeJsonBytesAtomically(const QString& path, const QByteArray& content, QString* errorMessage)
+{
+    if (refusedAsTooLarge(content, path, errorMessage))
+        return false;
+    const QString directory = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(directory)) {
+        if (errorMessage)
+            *errorMessage = QStringLiteral("无法创建目录：") + directory;
+        return false;
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        if (errorMessage)
+            *errorMessage = QStringLiteral("无法写入文件：") + path;
+        return false;
+    }
+    // Set on the new file, so that an older file with a wider mode is narrowed too.
+    file.setPermissions(ownerOnlyPermissions);
+    // QSaveFile (Qt 6.4) neither reports a short write nor a failed flush at
+    // commit, so a full disk would replace the old file with a truncated one.
+    if (file.write(content) != content.size() || !file.flush())
+        file.cancelWriting();
+    if (!file.commit()) {
+        if (errorMessage)
+            *errorMessage = QStringLiteral("保存文件失败：") + path;
+        return false;
+    }
+    return true;
+}
+
 // Settings files written by this process, by any store.
 std::atomic<quint64> settingsWrites { 0 };
 
@@ -435,15 +481,24 @@ QJsonObject settingsToJson(const SettingsRecord& settings)
     return s;
 }
 
-bool writeSettingsFile(const SettingsStore& store, const QJsonObject& settings, QString* errorMessage)
+QByteArray settingsFileContent(const QJsonObject& settings)
 {
-    if (!keepDamagedFile(store.configFilePath(), errorMessage))
-        return false;
     QJsonObject root;
     root.insert(QStringLiteral("version"), 1);
     root.insert(QStringLiteral("updatedAt"), QDateTime::currentDateTimeUtc().toString(Qt::ISODate));
     root.insert(QStringLiteral("settings"), settings);
-    const bool written = writeJsonFileAtomically(store.configFilePath(), root, errorMessage);
+    return jsonFileContent(root);
+}
+
+bool writeSettingsFile(const SettingsStore& store, const QJsonObject& settings, QString* errorMessage)
+{
+    const QByteArray content = settingsFileContent(settings);
+    // Checked before a damaged file is put aside: a refused write leaves everything as it was.
+    if (refusedAsTooLarge(content, store.configFilePath(), errorMessage))
+        return false;
+    if (!keepDamagedFile(store.configFilePath(), errorMessage))
+        return false;
+    const bool written = writeJsonBytesAtomically(store.configFilePath(), content, errorMessage);
     // Counted whether or not it succeeded: a reader that holds a record then reads the file again.
     settingsWrites.fetch_add(1, std::memory_order_release);
     return written;
@@ -456,29 +511,5 @@ quint64 SettingsStore::writeGeneration()
 
 bool writeJsonFileAtomically(const QString& path, const QJsonObject& object, QString* errorMessage)
 {
-    const QString directory = QFileInfo(path).absolutePath();
-    if (!QDir().mkpath(directory)) {
-        if (errorMessage)
-            *errorMessage = QStringLiteral("无法创建目录：") + directory;
-        return false;
-    }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        if (errorMessage)
-            *errorMessage = QStringLiteral("无法写入文件：") + path;
-        return false;
-    }
-    // Set on the new file, so that an older file with a wider mode is narrowed too.
-    file.setPermissions(ownerOnlyPermissions);
-    const QByteArray content = QJsonDocument(object).toJson(QJsonDocument::Indented);
-    // QSaveFile (Qt 6.4) neither reports a short write nor a failed flush at
-    // commit, so a full disk would replace the old file with a truncated one.
-    if (file.write(content) != content.size() || !file.flush())
-        file.cancelWriting();
-    if (!file.commit()) {
-        if (errorMessage)
-            *errorMessage = QStringLiteral("保存文件失败：") + path;
-        return false;
-    }
-    return true;
+    return writeJsonBytesAtomically(path, jsonFileContent(object), errorMessage);
 }

@@ -93,7 +93,10 @@ QJsonObject settingsToJson(const SettingsRecord& settings);
 // file atomically. A damaged file it would replace is first kept beside it
 // (owner-only, like every file written here).
 bool writeSettingsFile(const SettingsStore& store, const QJsonObject& settings, QString* errorMessage = nullptr);
+// The bytes writeSettingsFile writes for the settings object.
+QByteArray settingsFileContent(const QJsonObject& settings);
 // Replaces the file whole, owner-only (it may hold the push secret) whatever mode an older file had.
+// Content over maxSettingsFileBytes, which no read here would take back, is refused and nothing written.
 bool writeJsonFileAtomically(const QString& path, const QJsonObject& object, QString* errorMessage = nullptr);
 
 QString jsonStringOr(const QJsonObject& object, const QString& key, const QString& fallback);

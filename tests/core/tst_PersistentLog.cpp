@@ -353,6 +353,40 @@ private slots:
         row("key after an escaped line break", "body=a\\ntoken=abc", "body=a\\ntoken=<redacted>");
         row("flags of secret keys untouched", "push hasSecret= true hasToken=false",
             "push hasSecret= true hasToken=false");
+        // A backend answer's card data, signature and session keys; its order, amount and state stay.
+        row("payment answer keys",
+            "data={\"orderId\":7001,\"amount\":12.5,\"status\":\"SUCCESS\",\"sign\":\"9f8e7d6c5b4a\","
+            "\"cardNo\":\"6222021234567890123\",\"pin\":\"123456\",\"cvv\":\"321\",\"buyerPhone\":\"13812345678\","
+            "\"private_key\":\"MIIEvQIBADANBg\",\"ticket\":\"kgt8ON7yVITDhtdw\",\"sessionId\":\"s-77aa99bb\","
+            "\"smsCode\":\"482913\"}",
+            "data={\"orderId\":7001,\"amount\":12.5,\"status\":\"SUCCESS\",\"sign\":\"<redacted>\","
+            "\"cardNo\":\"<redacted>0123\",\"pin\":\"<redacted>\",\"cvv\":\"<redacted>\",\"buyerPhone\":\"<redacted>"
+            "5678\","
+            "\"private_key\":\"<redacted>\",\"ticket\":\"<redacted>\",\"sessionId\":\"<redacted>\","
+            "\"smsCode\":\"<redacted>\"}");
+        row("other spellings of those keys",
+            "paySign=ab12 card_number=4111111111111111 PIN=1234 cvv2=999 mobile=13912345678 privateKey=k1 "
+            "jsapi_ticket=t1 JSESSIONID=ab12 sms_code=55 phoneNumber=+8613812345678",
+            "paySign=<redacted> card_number=<redacted>1111 PIN=<redacted> cvv2=<redacted> mobile=<redacted>5678 "
+            "privateKey=<redacted> jsapi_ticket=<redacted> JSESSIONID=<redacted> sms_code=<redacted> "
+            "phoneNumber=<redacted>5678");
+        row("phone as a number", "{\"buyerPhone\":13812345678,\"amount\":100}",
+            "{\"buyerPhone\":<redacted>5678,\"amount\":100}");
+        row("short phone hidden whole", "buyerPhone=5678 status=1", "buyerPhone=<redacted> status=1");
+        row("last four kept once masked", "cardNo=<redacted>0123", "cardNo=<redacted>0123");
+        row("cookie header", "Cookie: SESSION=abc123; theme=dark", "Cookie: <redacted>");
+        row("set-cookie header", "Set-Cookie: SESSION=abc123; Path=/; HttpOnly", "Set-Cookie: <redacted>");
+        row("cookie in json", "{\"Set-Cookie\":\"SESSION=abc; Path=/\",\"id\":3}",
+            "{\"Set-Cookie\":\"<redacted>\",\"id\":3}");
+        row("token in json text held in a string",
+            "data={\"orderId\":7,\"extra\":\"{\\\"token\\\":\\\"eyJhbGciOi\\\",\\\"orderNo\\\":\\\"N1\\\"}\"}",
+            "data={\"orderId\":7,\"extra\":\"{\\\"token\\\":\\\"<redacted>\\\",\\\"orderNo\\\":\\\"N1\\\"}\"}");
+        row("json text held twice in strings",
+            "{\"a\":\"{\\\"b\\\":\\\"{\\\\\\\"sign\\\\\\\":\\\\\\\"x1\\\\\\\",\\\\\\\"id\\\\\\\":2}\\\"}\"}",
+            "{\"a\":\"{\\\"b\\\":\\\"{\\\\\\\"sign\\\\\\\":\\\\\\\"<redacted>\\\\\\\",\\\\\\\"id\\\\\\\":2}\\\"}\"}");
+        row("names that only look alike untouched",
+            "signType=MD5 pinyin=ab ticketCount=2 sessionCount=3 design=flat phoneCount=1 cardType=DEBIT",
+            "signType=MD5 pinyin=ab ticketCount=2 sessionCount=3 design=flat phoneCount=1 cardType=DEBIT");
         // Ordinary words that only look alike.
         row("tokenizer untouched", "speech tokenizer=bpe tokens= 512", "speech tokenizer=bpe tokens= 512");
         row("passwordless as a word untouched", "passwordless login enabled: yes", "passwordless login enabled: yes");

@@ -1,5 +1,7 @@
 #include "payment/CashierController.h"
 
+#include "MessageCapture.h"
+
 #include <QSignalSpy>
 #include <QTest>
 
@@ -8,7 +10,7 @@ namespace {
 const QString kTimes = QString(QChar(0x00D7));
 const QString kDivide = QString(QChar(0x00F7));
 
-// Runs one input script: "BS" backspace, "CLR" clear, "COLLECT" collect,
+// Runs one input script: "BS" backspace, "CLR" clear, "COLLECT" collect, "END" endEntry,
 // "R:<text>" replaceAmountText, "O:<key>" typeOverEntry, anything else a key.
 void run(CashierController& c, const QStringList& script)
 {
@@ -19,6 +21,8 @@ void run(CashierController& c, const QStringList& script)
             c.clear();
         else if (step == QLatin1String("COLLECT"))
             c.collect();
+        else if (step == QLatin1String("END"))
+            c.endEntry();
         else if (step.startsWith(QLatin1String("R:")))
             c.replaceAmountText(step.mid(2));
         else if (step.startsWith(QLatin1String("O:")))
@@ -76,6 +80,13 @@ private slots:
         QTest::newRow("preview while typing second operand")
             << QStringList { "1", "2", "+", "3" } << "3" << 300 << "15.00"
             << "+" << qint64(1200) << none;
+        // The amount of a payment sheet that was left stays; the next number is a new one.
+        QTest::newRow("ended entry kept")
+            << QStringList { "7", "COLLECT", "END" } << "7" << 700 << "7.00" << none << qint64(0) << none;
+        QTest::newRow("digit after an ended entry")
+            << QStringList { "7", "END", "0", ".", "0", "1" } << "0.01" << 1 << "0.01" << none << qint64(0) << none;
+        QTest::newRow("operator after an ended entry")
+            << QStringList { "7", "END", "+", "3", "=" } << "10.00" << 1000 << "10.00" << none << qint64(0) << none;
         QTest::newRow("operator replaces operator")
             << QStringList { "1", "+", kTimes } << "1" << 100 << "1.00" << kTimes << qint64(100) << none;
         QTest::newRow("chain evaluates left to right")
@@ -232,6 +243,69 @@ private slots:
         run(c, { "5", kDivide, "0" });
         QVERIFY(!c.collect());
         QCOMPARE(requested.count(), 0);
+    }
+
+    // A wedge scanner whose keys reach the amount types the customer's code into it; the field
+    // refuses it as an amount, and no log line holds the code or more of it than an amount can be.
+    void customerCodeInTheAmountIsNotLogged_data()
+    {
+        QTest::addColumn<QStringList>("after"); // steps after the code's digits
+
+        QTest::newRow("refused on collect") << QStringList { "COLLECT" };
+        QTest::newRow("scanner's Enter as =") << QStringList { "=", "COLLECT" };
+        QTest::newRow("an operator after it") << QStringList { "+", "1", "COLLECT" };
+        QTest::newRow("deleted back") << QStringList { "COLLECT", "BS", "BS" };
+        QTest::newRow("pasted over it") << QStringList { "R:134567890123456789", "COLLECT" };
+    }
+
+    void customerCodeInTheAmountIsNotLogged()
+    {
+        QFETCH(QStringList, after);
+        const QString code = QStringLiteral("134567890123456789");
+        MessageCapture log("cashier.payment");
+        CashierController c;
+        QStringList digits;
+        for (const QChar digit : code)
+            digits.append(QString(digit));
+        run(c, digits + after);
+        QVERIFY(!c.canCollect());
+
+        const QStringList lines = log.all();
+        QVERIFY(!lines.isEmpty());
+        // The longest amount is 1000000.00: seven digits before the point.
+        for (qsizetype n = 8; n <= code.size(); ++n) {
+            for (const QString& line : lines)
+                QVERIFY2(!line.contains(code.left(n)), qPrintable(line));
+        }
+        QVERIFY(log.anyContains(QStringLiteral("<18 chars>")));
+    }
+
+    void loggableAmountText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("logged");
+
+        QTest::newRow("an amount") << "12.5"
+                                   << "12.5";
+        QTest::newRow("the largest amount") << "1000000.00"
+                                            << "1000000.00";
+        QTest::newRow("one cent over") << "1000000.01"
+                                       << "<10 chars>";
+        QTest::newRow("eight digits") << "13456789"
+                                      << "<8 chars>";
+        QTest::newRow("leading zeros past the length") << "00000000001"
+                                                       << "<11 chars>";
+        QTest::newRow("no entry") << "0.00"
+                                  << "0.00";
+        QTest::newRow("a point typed") << "0."
+                                       << "0.";
+    }
+
+    void loggableAmountText()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, logged);
+        QCOMPARE(CashierController::loggableAmountText(text), logged);
     }
 
     void textChangeSignalsInOrder()

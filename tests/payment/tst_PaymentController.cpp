@@ -3,6 +3,7 @@
 #include "MessageCapture.h"
 #include "backend/AuthenticatedHttpClient.h"
 #include "backend/TransactionRepository.h"
+#include "core/PersistentLog.h"
 #include "payment/PaymentAnswerReaders.h"
 #include "payment/PaymentController.h"
 #include "payment/PaymentQrCode.h"
@@ -15,6 +16,7 @@
 #include <QJsonDocument>
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
 #include <QWebSocket>
@@ -322,6 +324,17 @@ private slots:
         QCOMPARE(
             object.value(u"list"_s).toArray().first().toObject().value(u"accessToken"_s).toString(), u"<redacted:3>"_s);
         QCOMPARE(object.value(u"payQrCode"_s).toString(), u"<redacted:3>"_s);
+
+        // The log's own rule for secret keys holds here too.
+        const QJsonObject card
+            = ::redactForLog(jsonValue("{'sign':'ab12cd','signType':'MD5','cardNo':'6222021234567890123',"
+                                       "'buyerPhone':13812345678,'status':'SUCCESS'}"))
+                  .toObject();
+        QCOMPARE(card.value(u"sign"_s).toString(), u"<redacted:6>"_s);
+        QCOMPARE(card.value(u"signType"_s).toString(), u"MD5"_s);
+        QCOMPARE(card.value(u"cardNo"_s).toString(), u"<redacted>0123"_s);
+        QCOMPARE(card.value(u"buyerPhone"_s).toString(), u"<redacted>5678"_s);
+        QCOMPARE(card.value(u"status"_s).toString(), u"SUCCESS"_s);
     }
 
     void responseDataForLog()
@@ -730,6 +743,51 @@ private slots:
         QVERIFY2(success.first().contains(u"orderId=9001"_s), qPrintable(success.first()));
         QVERIFY(success.first().contains(u"paymentMethod=微信"_s));
         QVERIFY2(success.first().contains(u"\"barcode\":\"No. <redacted:18>\""_s), qPrintable(success.first()));
+    }
+
+    // A creation answer with card data, a signature, a phone, session keys and a token in JSON text
+    // held in a string, as the station's own log file holds it: those are masked, while the order,
+    // its amount and its state are written as they are.
+    void answerSecretsInTheLogFile()
+    {
+        auto controller = controllerWithTerminal();
+        const QJsonObject extra { { u"token"_s, u"eyJhbGciOiJIUzI1NiJ9"_s }, { u"orderNo"_s, u"N9001"_s } };
+        serveCreate(barcodeRoute,
+            ok(QJsonObject { { u"id"_s, 9001 }, { u"amount"_s, 19.99 }, { u"status"_s, u"USERPAYING"_s },
+                { u"sign"_s, u"9f8e7d6c5b4a3928"_s }, { u"cardNo"_s, u"6222021234567890123"_s },
+                { u"pin"_s, u"654321"_s }, { u"cvv"_s, u"321"_s }, { u"buyerPhone"_s, u"13812345678"_s },
+                { u"private_key"_s, u"MIIEvQIBADANBgkq"_s }, { u"ticket"_s, u"kgt8ON7yVITDhtdw"_s },
+                { u"sessionId"_s, u"JSESS77aa99bb"_s }, { u"smsCode"_s, u"482913"_s },
+                { u"Set-Cookie"_s, u"SESSION=c00k1e77; Path=/"_s },
+                { u"extra"_s, QString::fromUtf8(QJsonDocument(extra).toJson(QJsonDocument::Compact)) } }));
+
+        QTemporaryDir logs;
+        QVERIFY(logs.isValid());
+        setPersistentLogDirectory(logs.path());
+        const QtMessageHandler previous = qInstallMessageHandler(installPersistentMessageHandler);
+        const bool created = controller->createBarcodePayment(1999, customerCode);
+        flushPersistentLog();
+        qInstallMessageHandler(previous);
+        setPersistentLogDirectory(QString());
+        QVERIFY(created);
+
+        QFile file(dailyLogFilePath(logs.path()));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(file.readAll());
+        QString success;
+        for (const QString& line : text.split(u'\n')) {
+            if (line.contains(u"Payment create barcode success:"_s))
+                success = line;
+        }
+        QVERIFY2(!success.isEmpty(), qPrintable(text));
+        for (const QString& secret : { u"9f8e7d6c5b4a3928"_s, u"6222021234567890123"_s, u"654321"_s, u"\"321\""_s,
+                 u"13812345678"_s, u"MIIEvQIBADANBgkq"_s, u"kgt8ON7yVITDhtdw"_s, u"JSESS77aa99bb"_s, u"482913"_s,
+                 u"c00k1e77"_s, u"eyJhbGciOiJIUzI1NiJ9"_s, customerCode })
+            QVERIFY2(!text.contains(secret), qPrintable(secret + u" in: "_s + success));
+        for (const QString& kept : { u"orderId=9001"_s, u"\"amount\":19.99"_s, u"\"status\":\"USERPAYING\""_s,
+                 u"\"id\":9001"_s, u"\"cardNo\":\"<redacted>0123\""_s, u"\"buyerPhone\":\"<redacted>5678\""_s,
+                 u"\\\"orderNo\\\":\\\"N9001\\\""_s })
+            QVERIFY2(success.contains(kept), qPrintable(kept + u" not in: "_s + success));
     }
 
     void amountsOnTheWire_data()

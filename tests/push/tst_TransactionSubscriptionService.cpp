@@ -531,6 +531,72 @@ private slots:
         QVERIFY(m_log->contains(QStringLiteral("notifyId= %1 orderId= 801").arg(sentIdValue)));
     }
 
+    // With the station's clock two days behind the backend's, every genuine notify id is more than
+    // a day ahead of it. They still become the last-seen id, so a dropped link brings only the
+    // payment made meanwhile, not the session's payments again; stray ids stay out all the same.
+    void stationClockBehindTheBackendKeepsTheLastSeenId()
+    {
+        const qint64 backendMs = QDateTime::currentMSecsSinceEpoch();
+        FakeClock wall(QDateTime::fromMSecsSinceEpoch(backendMs - 2 * 86400000LL));
+        m_service->setWallClock(&wall);
+        m_tokens->setTokens(Token, QStringLiteral("refresh-2")); // a session starts from the station's clock
+
+        // The backend answers a subscription with every payment after its lastId.
+        const auto history = std::make_shared<QList<QJsonObject>>();
+        PushServer* server = m_server.get();
+        m_server->answer = [server, history](const QJsonObject& message) {
+            if (message.value("_type").toString() == u"orderSubscribe") {
+                const qint64 lastId = message.value("lastId").toInteger();
+                QJsonArray after;
+                for (const QJsonObject& payment : std::as_const(*history)) {
+                    if (payment.value("notifyId").toInteger() > lastId)
+                        after.append(payment);
+                }
+                server->subscribeReply = QJsonObject { { "orderList", after } };
+            }
+            return server->defaultAnswer(message);
+        };
+        QHash<QString, int> announced;
+        connect(m_service.get(), &TransactionSubscriptionService::paidOrderNotified, this,
+            [&announced](int, const QString& orderId, const QString&) { ++announced[orderId]; });
+        startSubscribed();
+        QCOMPARE(m_server->ofType(QStringLiteral("orderSubscribe")).first().value("lastId").toInteger(),
+            wall.now().toMSecsSinceEpoch());
+
+        const auto payment = [](qint64 notifyId, qint64 orderId) {
+            return QJsonObject { { "notifyId", notifyId }, { "orderId", orderId }, { "amountCents", 100 },
+                { "status", 1 } };
+        };
+        constexpr int Payments = 700;
+        QCOMPARE(m_server->backend.pushText(notice(payment(9007199254740991LL, 99001), QStringLiteral("stray-1"))), 1);
+        for (int i = 1; i <= Payments; ++i) {
+            history->append(payment(backendMs + i, 1000 + i));
+            QCOMPARE(m_server->backend.pushText(notice(history->last(), QStringLiteral("n%1").arg(i))), 1);
+            if (i == Payments / 2) {
+                const QJsonObject stray = payment(backendMs + 3 * 86400000LL, 99002);
+                QCOMPARE(m_server->backend.pushText(notice(stray, QStringLiteral("stray-2"))), 1);
+            }
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(m_server->countOf(QStringLiteral("orderNotify")), Payments + 2, 4 * SignalWaitMs);
+
+        // The link drops; one more payment is made meanwhile; the link comes back.
+        history->append(payment(backendMs + Payments + 1, 1000 + Payments + 1));
+        m_server->backend.closeWebSocketClients();
+        QTRY_COMPARE_WITH_TIMEOUT(m_log->count(QStringLiteral("subscribe order count:")), 2, SignalWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(announced.contains(QString::number(1000 + Payments + 1)), SignalWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_service->isDeliveringBacklog(), SignalWaitMs);
+        QStringList twice;
+        for (auto it = announced.cbegin(); it != announced.cend(); ++it) {
+            if (it.value() > 1)
+                twice.append(it.key());
+        }
+        QVERIFY2(twice.isEmpty(), qPrintable(QStringLiteral("announced again: %1").arg(twice.size())));
+        QCOMPARE(announced.size(), Payments + 3);
+        QCOMPARE(m_server->ofType(QStringLiteral("orderSubscribe")).last().value("lastId").toInteger(),
+            backendMs + Payments);
+        QCOMPARE(m_log->count(QStringLiteral("subscribe order count: 1")), 1);
+    }
+
     // The bubble's payment signal: a paid order with no refund stated, its id exact as text.
     void paidOrderSignal_data()
     {

@@ -728,6 +728,59 @@ private slots:
         QVERIFY(!c.restoreBackup(path));
         QCOMPARE(c.errorMessage(), QStringLiteral("无法创建目录：") + blocker);
     }
+
+    // The station writes every setting, indented, which can take more room than the backup it
+    // restores: a backup of exactly the limit written compact would become a settings file that
+    // the next start refuses, leaving it on defaults. It is refused; one that fits once written is
+    // restored and loads again, the push channel kept.
+    void restoreOfTheLimitLoadsAgain_data()
+    {
+        QTest::addColumn<qint64>("backupBytes");
+        QTest::addColumn<bool>("restored");
+
+        QTest::newRow("exactly the limit") << maxSettingsFileBytes << false;
+        QTest::newRow("16 KiB under the limit") << maxSettingsFileBytes - 16 * 1024 << true;
+    }
+
+    void restoreOfTheLimitLoadsAgain()
+    {
+        QFETCH(qint64, backupBytes);
+        QFETCH(bool, restored);
+        const QString channel = QStringLiteral("wss://orders.shop.example/ws/main");
+        saveSettings([&](SettingsValues& v) {
+            v.webSocketUrl = QUrl(channel);
+            v.pushSecret = QStringLiteral("machine-secret");
+            v.themeMode = QStringLiteral("light");
+        });
+        const QByteArray before = readFileBytes(configPath());
+        const QByteArray head = "{\"backupVersion\":2,\"app\":\"NorvalyTillmoro\",\"settings\":"
+                                "{\"ui/themeMode\":\"dark\",\"printing/header\":\"";
+        const QByteArray tail = "\"}}";
+        const qsizetype headerChars = backupBytes - head.size() - tail.size();
+        const QString path = m_folders->root() + QStringLiteral("/limit.json");
+        QVERIFY(writeFileModified(path, head + QByteArray(headerChars, 'x') + tail));
+        QCOMPARE(QFileInfo(path).size(), backupBytes);
+
+        auto c = makeController();
+        QCOMPARE(c->restoreBackup(path), restored);
+        // What the file holds now is what the next start loads.
+        QVERIFY(QFileInfo(configPath()).size() <= maxSettingsFileBytes);
+        QString readError;
+        const QJsonObject stored = readConfigFile(*m_store, &readError);
+        QVERIFY2(!stored.isEmpty(), qPrintable(readError));
+        const SettingsRecord loaded = SettingsStore(m_legacy.get(), configPath()).load(defaultSettings());
+        QCOMPARE(loaded.values().webSocketUrl, QUrl(channel));
+        QCOMPARE(loaded.values().pushSecret, QStringLiteral("machine-secret"));
+        if (!restored) {
+            QCOMPARE(c->errorMessage(), QStringLiteral("备份中的设置写入后超过 1 MB，本程序无法再读取，未还原"));
+            QCOMPARE(readFileBytes(configPath()), before);
+            QCOMPARE(loaded.values().themeMode, QStringLiteral("light"));
+            return;
+        }
+        QVERIFY2(c->errorMessage().isEmpty(), qPrintable(c->errorMessage()));
+        QCOMPARE(loaded.values().themeMode, QStringLiteral("dark"));
+        QCOMPARE(loaded.values().printHeader.size(), headerChars);
+    }
 };
 
 QTEST_GUILESS_MAIN(tst_SettingsBackup)

@@ -568,6 +568,24 @@ private slots:
         QCOMPARE(store.load(defaults()).printHeader(), v.printHeader);
     }
 
+    // A file the load would refuse as too large is never written: the save is refused and the
+    // station keeps the file it has, rather than starting on defaults next time.
+    void saveOverTheReadLimitIsRefused()
+    {
+        SettingsStore store(m_legacy.get(), QString());
+        QVERIFY(store.save(defaults()));
+        const QByteArray before = readFileBytes(configPath());
+
+        SettingsValues v = defaults().values();
+        v.printHeader = QString(maxSettingsFileBytes - 2048, QLatin1Char('x'));
+        QString error;
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^SettingsStore failed to save config: 内容超过 1 MB"));
+        QVERIFY(!store.save(normalizeSettings(v), &error));
+        QCOMPARE(error, QStringLiteral("内容超过 1 MB，写入后无法再读取，未保存：") + configPath());
+        QCOMPARE(readFileBytes(configPath()), before);
+        QCOMPARE(store.load(defaults()).printHeader(), defaults().printHeader());
+    }
+
     void writtenFilesAreOwnerOnly_data()
     {
         QTest::addColumn<QByteArray>("existing"); // empty: no file yet

@@ -27,7 +27,8 @@ Button {
         const before = cashier.amountText
         cashier.backspace()
         page.playAndroidTapFeedback("amount-delete")
-        page.a11yLog("amount-delete source=" + source + " before=" + before + " after=" + cashier.amountText)
+        page.a11yLog("amount-delete source=" + source + " before=" + cashier.amountTextForLog(before) + " after="
+                     + cashier.amountTextForLog(cashier.amountText))
     }
 
     text: "←"

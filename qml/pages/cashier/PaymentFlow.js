@@ -481,7 +481,8 @@ function pressKeypadKey(page, key, source) {
         return
     const before = cashier.amountText
     pressAmountKey(page, key)
-    page.a11yLog("keypad-press key=" + key + " source=" + source + " before=" + before + " after=" + cashier.amountText)
+    page.a11yLog("keypad-press key=" + key + " source=" + source + " before=" + cashier.amountTextForLog(before)
+                 + " after=" + cashier.amountTextForLog(cashier.amountText))
 }
 
 function stopBarcodePaymentConfirmPrompt(page) {

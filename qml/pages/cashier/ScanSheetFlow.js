@@ -223,6 +223,12 @@ function closeScanSheetSteps(page) {
         // The prompt to scan goes with the sheet when no code came.
         if (page.paymentFlowHint === qsTr("请扫付款码"))
             page.paymentFlowHint = ""
+        // The amount the sheet was for stays, but the next digit starts a new one however the sheet
+        // was left: Escape hands the keyboard back to the amount, selected, while F3, a tab switch or a
+        // rail tab take it elsewhere, from where digits would have gone on the end of it.
+        const cashier = page.cashierObject()
+        if (cashier)
+            cashier.endEntry()
         page.clearWechatPaymentCoupons()
         page.resumeAiVoiceAfterPayment(600)
     }

@@ -13,5 +13,7 @@ QtObject {
     function clear() { amountText = "0.00" }
     function hasEntry() { return amountText !== "0.00" }
     function collect() { return false }
+    function endEntry() {}
     function clearErrorMessage() { errorMessage = "" }
+    function amountTextForLog(text) { return text }
 }

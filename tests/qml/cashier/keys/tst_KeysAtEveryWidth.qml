@@ -222,6 +222,52 @@ PromptTestCase {
         compare(page.scanPurpose, "payment")
     }
 
+    // However the scan sheet is left and the collect tab reached again, the amount it was opened for
+    // stays, and the next digits start a new amount instead of going on the end of it. Ctrl+Tab and the
+    // rail tabs do nothing while the sheet is open: they take the cashier away after it closed.
+    function test_leavingTheScanSheetStartsANewAmount_data() {
+        return perLayout([
+            { tag: "F3, back by the collect tab", leave: Qt.Key_F3, back: "collect tab" },
+            { tag: "F3, back by Ctrl+Tab", leave: Qt.Key_F3, back: "Ctrl+Tab" },
+            { tag: "Escape, away by Ctrl+Tab, back by the collect tab", leave: Qt.Key_Escape, away: "Ctrl+Tab",
+              back: "collect tab" },
+            { tag: "Escape, away and back by the tabs", leave: Qt.Key_Escape, away: "orders tab", back: "collect tab" }
+        ])
+    }
+
+    function test_leavingTheScanSheetStartsANewAmount(data) {
+        const page = makePage(data)
+        const shell = data.narrow ? page.narrowShell : page.shellContent
+        amountItem(page).forceActiveFocus(Qt.TabFocusReason)
+        type("7")
+        keyClick(Qt.Key_Return)
+        tryCompare(page.scanSheet, "opened", true)
+        keyClick(Qt.Key_Tab, Qt.ControlModifier)
+        mouseClick(shell.orderTabButton)
+        verify(page.scanSheet.opened, "Ctrl+Tab and the tabs leave the sheet open")
+        compare(page.activeTab, 0)
+
+        keyClick(data.leave)
+        tryVerify(function () { return !page.scanSheet.isOpen }, 5000, "the sheet closes")
+        if (data.away === "Ctrl+Tab")
+            keyClick(Qt.Key_Tab, Qt.ControlModifier)
+        else if (data.away === "orders tab")
+            mouseClick(shell.orderTabButton)
+        if (data.away)
+            tryCompare(page, "activeTab", 1)
+        if (data.back === "collect tab") {
+            mouseClick(shell.collectTabButton)
+        } else {
+            for (let i = 0; i < 3 && page.activeTab !== 0; ++i)
+                keyClick(Qt.Key_Tab, Qt.ControlModifier)
+        }
+        tryCompare(page, "activeTab", 0)
+        compare(cashierController.amountText, "7", "the amount stays")
+        type("0.01")
+        compare(cashierController.amountText, "0.01")
+        compare(cashierController.amountCents, 1)
+    }
+
     // Return presses the focused control as Space does: a tile, a dialog's button, a kind tab.
     function test_returnPressesWhatSpacePresses_data() {
         const rows = []
