@@ -1331,6 +1331,11 @@ Item {
 
     // A detail popup over the lists (the store platform's business centre) holds their refreshes.
     property bool detailOverlayVisible: false
+    // The floating window's rectangle over this page, in the page's coordinates (empty when it is
+    // hidden): the detail sheets' header rows leave the end it covers free of buttons.
+    property rect floatWindowArea: Qt.rect(0, 0, 0, 0)
+    readonly property real headerLeftInset: Values.headerInset(floatWindowArea, width, 68, false)
+    readonly property real headerRightInset: Values.headerInset(floatWindowArea, width, 68, true)
 
     OrderQueries {
         id: orderQueries
