@@ -2511,6 +2511,8 @@ Item {
     property bool backupActionError: false
     property int systemTtsRefreshCount: 0
     property bool aiVoiceManualPaused: false
+    // The tab the settings were opened from (they open over the mine tab); closing goes back to it.
+    property int settingsReturnTab: -1
     readonly property var smartScannerModes: [
         { label: qsTr("指令模式"), value: "command" }, { label: qsTr("串口模式"), value: "serial" }
     ]
@@ -2538,6 +2540,7 @@ Item {
     function settingsMenuTiles() { return Settings.menuTiles(windowsPlatform, mobilePlatform) }
     function openSettingsTile(tile) { Settings.openTile(page, tile) }
     function settingsSheetOpened() { Settings.sheetOpened(page) }
+    function settingsSheetClosed(opener) { Settings.sheetClosed(page, opener) }
     function returnSettingsOneLevel() { Settings.returnOneLevel(page) }
     function cancelSettingsAndReturn() { Settings.cancelAndReturn(page) }
     function saveSettingsAndReturn() { return Settings.saveAndReturn(page) }

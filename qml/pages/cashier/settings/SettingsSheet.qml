@@ -61,7 +61,7 @@ Popup {
     }
 
     onAboutToShow: opener = page.keyboardFocusItem()
-    onClosed: page.focusAfterOverlay(opener)
+    onClosed: page.settingsSheetClosed(opener)
     onOpened: {
         page.settingsSheetOpened()
         Qt.callLater(function () {
