@@ -84,7 +84,8 @@ private:
         }
         const QString path = QDir(m_folder).filePath(
             QStringLiteral("%1-%2x%3.png").arg(QLatin1String(screen)).arg(size.width()).arg(size.height()));
-        const QImage image = wholeScreen || keepsWindow() ? m_window->screen()->grabWindow(0).toImage() : m_window->grabWindow();
+        const QImage image
+            = wholeScreen || keepsWindow() ? m_window->screen()->grabWindow(0).toImage() : m_window->grabWindow();
         QVERIFY2(image.save(path), qPrintable(path));
     }
 

@@ -76,8 +76,8 @@ private slots:
         ProgramGuard xServerGuard { xServer };
         // The server writes its display number once it takes clients.
         xServer.start(QStringLiteral("Xvfb"),
-            { QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
-                screen, QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-auth"),
+            { QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"), screen,
+                QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-auth"),
                 QStringLiteral("/dev/null") });
         QVERIFY2(xServer.waitForStarted(10000), "Xvfb is missing");
         QByteArray display;
@@ -95,7 +95,8 @@ private slots:
         const auto managed = [&env] {
             QProcess xprop;
             xprop.setProcessEnvironment(env);
-            xprop.start(QStringLiteral("xprop"), { QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK") });
+            xprop.start(
+                QStringLiteral("xprop"), { QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK") });
             return xprop.waitForFinished(10000) && xprop.readAllStandardOutput().contains("window id");
         };
         QTRY_VERIFY_WITH_TIMEOUT(managed(), 20000);
