@@ -2540,7 +2540,7 @@ Item {
     function settingsMenuTiles() { return Settings.menuTiles(windowsPlatform, mobilePlatform) }
     function openSettingsTile(tile) { Settings.openTile(page, tile) }
     function settingsSheetOpened() { Settings.sheetOpened(page) }
-    function settingsSheetClosed(opener) { Settings.sheetClosed(page, opener) }
+    function settingsSheetClosing() { Settings.sheetClosing(page) }
     function returnSettingsOneLevel() { Settings.returnOneLevel(page) }
     function cancelSettingsAndReturn() { Settings.cancelAndReturn(page) }
     function saveSettingsAndReturn() { return Settings.saveAndReturn(page) }

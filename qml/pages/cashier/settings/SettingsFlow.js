@@ -149,14 +149,12 @@ function sheetOpened(page) {
     page.backupActionError = false
 }
 
-// The settings left: the page goes back to the tab they were opened from, and the keyboard to what
-// had it there.
-function sheetClosed(page, opener) {
+// The settings closing: the page goes back to the tab they were opened from.
+function sheetClosing(page) {
     const back = page.settingsReturnTab
     page.settingsReturnTab = -1
     if (back >= 0 && back !== page.activeTab)
         page.activeTab = back
-    page.focusAfterOverlay(opener)
 }
 
 function categoryEntered(page) {

@@ -61,7 +61,10 @@ Popup {
     }
 
     onAboutToShow: opener = page.keyboardFocusItem()
-    onClosed: page.settingsSheetClosed(opener)
+    // The tab goes back while the sheet still holds the keyboard: no control of the mine tab takes
+    // it on the way.
+    onAboutToHide: page.settingsSheetClosing()
+    onClosed: page.focusAfterOverlay(opener)
     onOpened: {
         page.settingsSheetOpened()
         Qt.callLater(function () {
