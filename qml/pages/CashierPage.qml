@@ -1332,6 +1332,11 @@ Item {
 
     // A detail popup over the lists (the store platform's business centre) holds their refreshes.
     property bool detailOverlayVisible: false
+    // The floating window's rectangle over this page, in the page's coordinates (empty when it is
+    // hidden): the detail sheets' header rows leave the end it covers free of buttons.
+    property rect floatWindowArea: Qt.rect(0, 0, 0, 0)
+    readonly property real headerLeftInset: Values.headerInset(floatWindowArea, width, 68, false)
+    readonly property real headerRightInset: Values.headerInset(floatWindowArea, width, 68, true)
 
     OrderQueries {
         id: orderQueries
@@ -2507,6 +2512,8 @@ Item {
     property bool backupActionError: false
     property int systemTtsRefreshCount: 0
     property bool aiVoiceManualPaused: false
+    // The tab the settings were opened from (they open over the mine tab); closing goes back to it.
+    property int settingsReturnTab: -1
     readonly property var smartScannerModes: [
         { label: qsTr("指令模式"), value: "command" }, { label: qsTr("串口模式"), value: "serial" }
     ]
@@ -2534,6 +2541,7 @@ Item {
     function settingsMenuTiles() { return Settings.menuTiles(windowsPlatform, mobilePlatform) }
     function openSettingsTile(tile) { Settings.openTile(page, tile) }
     function settingsSheetOpened() { Settings.sheetOpened(page) }
+    function settingsSheetClosing() { Settings.sheetClosing(page) }
     function returnSettingsOneLevel() { Settings.returnOneLevel(page) }
     function cancelSettingsAndReturn() { Settings.cancelAndReturn(page) }
     function saveSettingsAndReturn() { return Settings.saveAndReturn(page) }

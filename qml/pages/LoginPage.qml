@@ -339,8 +339,10 @@ Item {
 
         width: Math.min(page.width - 48, 420)
         anchors.horizontalCenter: parent.horizontalCenter
-        y: Math.max(page.feedbackBubbleTop + page.feedbackBubbleMinHeight + 16,
-                    Math.round((page.height - height) / 2) - 36)
+        // A little above the middle, below the bubble's band where the bubble is used, and with its
+        // button inside a short window (an 800 x 600 screen under a window manager).
+        y: Math.max(page.usesFeedbackBubble ? page.feedbackBubbleTop + page.feedbackBubbleMinHeight + 16 : 16,
+                    Math.min(Math.round((page.height - height) / 2) - 36, page.height - height - 16))
         spacing: 18
 
         Image {

@@ -38,19 +38,36 @@ Window {
     readonly property alias saveNoteButton: saveNoteButton
     readonly property alias confirmCompleteButton: confirmCompleteButton
 
+    // What a window manager's title bar and borders add around the window, so that the whole frame
+    // fits the screen's work area (an 800 x 600 counter screen too).
+    readonly property int frameAllowance: 48
+    readonly property int areaX: Screen.virtualX
+    readonly property int areaY: Screen.virtualY
+    readonly property int areaWidth: Screen.desktopAvailableWidth > 0 ? Screen.desktopAvailableWidth : Screen.width
+    readonly property int areaHeight: Screen.desktopAvailableHeight > 0 ? Screen.desktopAvailableHeight : Screen.height
+
+    function centredOnHost(hostStart, hostSize, size, areaStart, areaSize, before, after) {
+        const wanted = center.hostWindow ? hostStart + Math.round((hostSize - size) / 2) : areaStart + 100
+        return Math.max(areaStart + before, Math.min(wanted, areaStart + areaSize - size - after))
+    }
+
     objectName: "customerReminderAlertWindow"
     title: "客户提醒任务"
-    width: 760
-    height: 690
-    minimumWidth: 620
-    minimumHeight: 560
+    width: Math.max(minimumWidth, Math.min(760, areaWidth - 16))
+    height: Math.max(minimumHeight, Math.min(690, areaHeight - frameAllowance))
+    minimumWidth: 480
+    minimumHeight: 420
     color: center.pageColor
     visible: false
-    flags: Qt.Dialog | Qt.WindowTitleHint | Qt.WindowCloseButtonHint | Qt.WindowStaysOnTopHint
+    // An ordinary top-level window: a dialog-type window was left black under a window manager with
+    // the software scene graph, with the page waiting behind it.
+    flags: Qt.Window | Qt.WindowTitleHint | Qt.WindowCloseButtonHint | Qt.WindowStaysOnTopHint
     modality: Qt.ApplicationModal
     transientParent: center.hostWindow
-    x: center.hostWindow ? center.hostWindow.x + Math.round((center.hostWindow.width - width) / 2) : 100
-    y: center.hostWindow ? center.hostWindow.y + Math.round((center.hostWindow.height - height) / 2) : 100
+    x: centredOnHost(center.hostWindow ? center.hostWindow.x : 0, center.hostWindow ? center.hostWindow.width : 0,
+                     width, areaX, areaWidth, 8, 8)
+    y: centredOnHost(center.hostWindow ? center.hostWindow.y : 0, center.hostWindow ? center.hostWindow.height : 0,
+                     height, areaY, areaHeight, frameAllowance - 8, 8)
 
     function currentAlertTask() {
         const tasks = center.alertTasks

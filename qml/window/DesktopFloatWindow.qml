@@ -29,6 +29,9 @@ Window {
     property point dragStartPointer: Qt.point(0, 0)
     // Set once the first showing has put the window at its first dock.
     property bool firstDockPlaced: false
+    // The window stays at its first dock, which follows the station window, until it is moved or a
+    // saved dock is taken.
+    property bool firstDockHeld: false
 
     // Colours of the cashier page, its orange theme until the page exists.
     readonly property var page: shell.cashierPage
@@ -128,7 +131,16 @@ Window {
 
     // The first dock on the given screen, for the layout the counter page has now (wide until it exists).
     function firstDock(screen) {
-        return FloatPlacement.defaultDock(screen, width, height, edgeMargin, !page || page.desktopMode !== false)
+        return FloatPlacement.defaultDock(screen, width, height, edgeMargin, !page || page.desktopMode !== false,
+                                          shell.visible ? shell.y : undefined)
+    }
+
+    // The station window framed or moved after the first dock: the dock follows it.
+    function followHostWindow() {
+        if (!firstDockHeld || !visible || desktopFloatDragging || desktopFloatExpanded)
+            return
+        const dock = firstDock(primaryScreenGeometry())
+        setFloatPosition(dock.x, dock.y)
     }
 
     // Placement waits while the window is hidden: the native side would show it against its rule.
@@ -138,12 +150,15 @@ Window {
             return
         if (!firstDockPlaced) {
             firstDockPlaced = true
+            firstDockHeld = true
             const dock = firstDock(primaryScreenGeometry())
             setFloatPosition(dock.x, dock.y)
         }
         if (placementService && applyNativePositionResult(placementService.restoreWindowToSavedScreenEdge(title,
-                                                                                                          edgeMargin)))
+                                                                                                          edgeMargin))) {
+            firstDockHeld = false
             return
+        }
         snapToEdge(false)
     }
 
@@ -185,6 +200,7 @@ Window {
 
     function endDrag() {
         desktopFloatDragging = false
+        firstDockHeld = false
         repositionNotice()
         snapToEdge(true)
     }
@@ -224,6 +240,22 @@ Window {
     onYChanged: if (!desktopFloatDragging) repositionNotice()
     onWidthChanged: if (!desktopFloatDragging) repositionNotice()
     onHeightChanged: if (!desktopFloatDragging) repositionNotice()
+
+    Connections {
+        target: floatWindow.shell
+
+        function onYChanged() { floatWindow.followHostWindow() }
+    }
+
+    // The page's header rows keep their buttons clear of this window where it lies over them.
+    Binding {
+        target: floatWindow.page
+        property: "floatWindowArea"
+        when: !!floatWindow.page
+        value: floatWindow.visible ? Qt.rect(floatWindow.x - floatWindow.shell.x, floatWindow.y - floatWindow.shell.y,
+                                             floatWindow.width, floatWindow.height)
+                                   : Qt.rect(0, 0, 0, 0)
+    }
 
     Component.onCompleted: {
         const screen = primaryScreenGeometry()

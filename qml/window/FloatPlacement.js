@@ -11,12 +11,17 @@ function clamp(value, minimum, maximum) {
 // The first dock, before the cashier moves the window: the right edge, where the counter page leaves
 // it free. The wide page ends in the order table, whose last columns hold only text, so the window
 // sits low; the narrow page begins with a centred title, so it sits at the top. The middle of the
-// edge is where the wide page keeps its coupon and order-search buttons.
-function defaultDock(screen, width, height, margin, widePage) {
+// edge is where the wide page keeps its coupon and order-search buttons. hostTop, when given, is where
+// the station window's own area begins on the desktop, under its title bar.
+function defaultDock(screen, width, height, margin, widePage, hostTop) {
     const top = screen.availableY + margin
     const bottom = Math.max(top, screen.availableY + screen.availableHeight - height - margin)
-    // Within the narrow page's header: the tab's first row under it (the orders tab's kind bar) stays free.
-    const inHeader = screen.availableY + Math.max(0, Math.min(margin, Math.floor((narrowHeaderHeight - height) / 2)))
+    // Within the narrow page's header, not over the window's title bar and its buttons: the tab's
+    // first row under it (the orders tab's kind bar) stays free.
+    const headerTop = hostTop === undefined || hostTop === null ? screen.availableY
+                                                                : clamp(hostTop, screen.availableY,
+                                                                        screen.availableY + screen.availableHeight - height)
+    const inHeader = headerTop + Math.max(0, Math.min(margin, Math.floor((narrowHeaderHeight - height) / 2)))
     return {
         x: Math.max(screen.x + margin, screen.x + screen.width - width - margin),
         y: widePage ? bottom : inHeader

@@ -24,6 +24,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QScreen>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTest>
 #include <QUrl>
@@ -41,10 +42,19 @@ private:
     QString m_folder = qEnvironmentVariable("CASHIER_SCREENS_FOLDER");
     QNetworkAccessManager m_network;
 
-    // The three sizes, or the one CASHIER_SCREENS_SIZE names ("860x700").
+    // Under a window manager the window keeps the size the manager and the station's own fit give it.
+    static bool keepsWindow() { return qEnvironmentVariable("CASHIER_SCREENS_SIZE") == QLatin1String("screen"); }
+
+    // The three sizes, or the one CASHIER_SCREENS_SIZE names ("860x700"); "screen": the screen's
+    // size, the window left as it is.
     static void sizes()
     {
         QTest::addColumn<QSize>("size");
+        if (keepsWindow()) {
+            const QSize screen = QGuiApplication::primaryScreen()->size();
+            QTest::addRow("%dx%d", screen.width(), screen.height()) << screen;
+            return;
+        }
         const QString only = qEnvironmentVariable("CASHIER_SCREENS_SIZE");
         for (const QSize size : { QSize(1366, 768), QSize(1024, 768), QSize(860, 700) }) {
             if (only.isEmpty() || only == QStringLiteral("%1x%2").arg(size.width()).arg(size.height()))
@@ -55,7 +65,7 @@ private:
     void useSize()
     {
         QFETCH(QSize, size);
-        if (m_window->size() == size)
+        if (keepsWindow() || m_window->size() == size)
             return;
         m_window->resize(size);
         QTRY_COMPARE(m_window->size(), size);
@@ -74,8 +84,38 @@ private:
         }
         const QString path = QDir(m_folder).filePath(
             QStringLiteral("%1-%2x%3.png").arg(QLatin1String(screen)).arg(size.width()).arg(size.height()));
-        const QImage image = wholeScreen ? m_window->screen()->grabWindow(0).toImage() : m_window->grabWindow();
+        const QImage image
+            = wholeScreen || keepsWindow() ? m_window->screen()->grabWindow(0).toImage() : m_window->grabWindow();
         QVERIFY2(image.save(path), qPrintable(path));
+    }
+
+    // The screen's pixels in a rectangle of desktop coordinates, as the X server shows them.
+    QImage screenPixels(const QRect& area) const
+    {
+        return m_window->screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
+    }
+
+    static int distinctColours(const QImage& image)
+    {
+        QSet<QRgb> colours;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x)
+                colours.insert(image.pixel(x, y) & 0xffffffu);
+        }
+        return int(colours.size());
+    }
+
+    // The share of an image's pixels that are black or nearly so.
+    static double blackShare(const QImage& image)
+    {
+        qsizetype black = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QRgb pixel = image.pixel(x, y);
+                black += qRed(pixel) < 24 && qGreen(pixel) < 24 && qBlue(pixel) < 24 ? 1 : 0;
+            }
+        }
+        return image.isNull() ? 1.0 : double(black) / double(qsizetype(image.width()) * image.height());
     }
 
     static QQuickItem* itemNamed(QQuickItem* item, const QString& name)
@@ -527,6 +567,17 @@ private slots:
         QTRY_VERIFY(product->hasActiveFocus());
         shoot("coupon-detail");
         if (!wide) {
+            // The page beside the sheet is dimmed, not covered in black.
+            auto* sheet = qobject_cast<QQuickItem*>(item(overlayItem(page(), "groupBuyVerifySheet"), "background"));
+            QVERIFY(sheet);
+            const QPoint at = sheet->mapToGlobal(QPointF(0, 0)).toPoint();
+            const QRect beside(m_window->mapToGlobal(QPoint(0, 0)).x(), at.y(),
+                at.x() - m_window->mapToGlobal(QPoint(0, 0)).x(), int(sheet->height()));
+            QVERIFY2(beside.width() > 8, "no page beside the sheet");
+            const double black = blackShare(screenPixels(beside));
+            QVERIFY2(black < 0.5, qPrintable(QStringLiteral("%1% of the backdrop is black").arg(int(black * 100))));
+        }
+        if (!wide) {
             QMetaObject::invokeMethod(overlayItem(page(), "groupBuyVerifySheet"), "close");
             QTRY_VERIFY(!overlayOpen(page(), "groupBuyVerifySheet"));
         }
@@ -802,6 +853,25 @@ private slots:
         QWindow* alert = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((alert = shownWindowOfType("ReminderAlert")), 10000);
         shoot("reminder-alert", true);
+        // Under a window manager: its frame, title bar and all, inside the screen's work area, and its
+        // title drawn (a window left black shows one colour).
+        if (keepsWindow())
+            QTRY_VERIFY_WITH_TIMEOUT(!alert->frameMargins().isNull(), 10000);
+        const QRect area = alert->screen()->availableGeometry();
+        QTRY_VERIFY2_WITH_TIMEOUT(area.contains(alert->frameGeometry()),
+            qPrintable(QStringLiteral("frame %1,%2 %3x%4 in the area %5x%6")
+                           .arg(alert->frameGeometry().x())
+                           .arg(alert->frameGeometry().y())
+                           .arg(alert->frameGeometry().width())
+                           .arg(alert->frameGeometry().height())
+                           .arg(area.width())
+                           .arg(area.height())),
+            10000);
+        auto* title = qobject_cast<QQuickItem*>(objectOf(alert->property("titleItem")));
+        QVERIFY(title);
+        const QRect titleArea(title->mapToGlobal(QPointF(0, 0)).toPoint(), title->size().toSize());
+        QTRY_VERIFY_WITH_TIMEOUT(distinctColours(screenPixels(titleArea)) > 2, 10000);
+        QVERIFY2(blackShare(screenPixels(alert->geometry())) < 0.5, "the alert window is black");
 
         const QJsonObject task = QJsonDocument::fromJson(reminders->property("alertTasksJson").toString().toUtf8())
                                      .array()

@@ -57,17 +57,66 @@ private slots:
             QStringLiteral("counterScreen"), QStringLiteral("1366x768"), QStringLiteral("counter-rail-1366x768.png"));
     }
 
+    // The real station on its own X server of a counter's screen size under the openbox window
+    // manager, its window as the manager and the station's fit leave it: the reminder alert's frame
+    // inside the screen and its title drawn (a dialog-type window stayed black), and the coupon
+    // sheet's backdrop the dimmed page, not black.
+    void transientWindowsDrawUnderAWindowManager_data()
+    {
+        QTest::addColumn<QString>("screen");
+        QTest::newRow("1366x768") << "1366x768x24";
+        QTest::newRow("800x600") << "800x600x24";
+    }
+
+    void transientWindowsDrawUnderAWindowManager()
+    {
+        QFETCH(QString, screen);
+        QVERIFY(m_folders->isValid());
+        QProcess xServer;
+        ProgramGuard xServerGuard { xServer };
+        // The server writes its display number once it takes clients.
+        xServer.start(QStringLiteral("Xvfb"),
+            { QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"), screen,
+                QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-auth"),
+                QStringLiteral("/dev/null") });
+        QVERIFY2(xServer.waitForStarted(10000), "Xvfb is missing");
+        QByteArray display;
+        QTRY_VERIFY_WITH_TIMEOUT((display += xServer.readAllStandardOutput(), display.contains('\n')), 20000);
+        const QString name = QStringLiteral(":") + QString::fromLatin1(display.trimmed());
+
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), name);
+        QProcess windowManager;
+        ProgramGuard windowManagerGuard { windowManager };
+        windowManager.setProcessEnvironment(env);
+        windowManager.start(QStringLiteral("openbox"), { QStringLiteral("--sm-disable") });
+        QVERIFY2(windowManager.waitForStarted(10000), "openbox is missing (scripts/setup.sh installs it)");
+        // Running once it names itself on the root window.
+        const auto managed = [&env] {
+            QProcess xprop;
+            xprop.setProcessEnvironment(env);
+            xprop.start(
+                QStringLiteral("xprop"), { QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK") });
+            return xprop.waitForFinished(10000) && xprop.readAllStandardOutput().contains("window id");
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(managed(), 20000);
+
+        env.insert(QStringLiteral("NORVALY_REMINDER_TASKS_ENABLED"), QStringLiteral("1"));
+        runSteps(QStringLiteral("reminderAlert,couponDetail"), QStringLiteral("screen"),
+            QStringLiteral("reminder-alert-%1.png").arg(screen.section(QLatin1Char('x'), 0, 1)), env);
+    }
+
 private:
     // Runs the screens program through the named steps at the size (empty: the three in turn) on the
     // demo backend; it exits with the number of failed steps.
-    void runSteps(const QString& steps, const QString& size, const QString& lastShot)
+    void runSteps(const QString& steps, const QString& size, const QString& lastShot,
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment())
     {
         QVERIFY(m_folders->isValid());
         const QString root = m_folders->root();
         const QString shots = root + QStringLiteral("/shots");
         QVERIFY(QDir().mkpath(shots));
 
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         QProcess backend;
         ProgramGuard backendGuard { backend };
         backend.setProcessEnvironment(env);

@@ -11,6 +11,19 @@ var MAX_INT_CENTS = 2147483647
 
 var keypadNames = { "+": "加号", "-": "减号", "×": "乘号", "÷": "除号", "=": "等于", ".": "小数点" }
 
+// How far from the page's left or right edge a header row of this height keeps its buttons: past the
+// floating window where it lies over that end of the row, with a gap; 0 where it does not.
+function headerInset(area, pageWidth, headerHeight, rightEnd) {
+    if (!area || area.width <= 0 || area.height <= 0 || area.y >= headerHeight || area.y + area.height <= 0
+            || area.x >= pageWidth || area.x + area.width <= 0)
+        return 0
+    const onRight = area.x + area.width / 2 > pageWidth / 2
+    if (onRight !== rightEnd)
+        return 0
+    const gap = 8
+    return Math.max(0, Math.ceil(rightEnd ? pageWidth - area.x : area.x + area.width) + gap)
+}
+
 function textOf(value) {
     return value === undefined || value === null ? "" : String(value)
 }

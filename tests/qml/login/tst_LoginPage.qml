@@ -457,7 +457,9 @@ PromptTestCase {
         return [
             { tag: "1280x720", width: 1280, height: 720 },
             { tag: "smallest window", width: 960, height: 640 },
-            { tag: "narrow", width: 800, height: 720 }
+            { tag: "narrow", width: 800, height: 720 },
+            // An 800 x 600 screen under a window manager: its title bar and borders take their share.
+            { tag: "800x600 screen", width: 798, height: 570 }
         ]
     }
 

@@ -45,12 +45,12 @@ Popup {
     x: Math.round((page.width - width) / 2)
     y: Math.round((page.height - height) / 2)
 
-    // The dimmed page under the sheet; its press does nothing.
+    // The dimmed page under the sheet; its press does nothing. The veil's see-through is in its
+    // colour: the popup sets the overlay's opacity itself when it opens, which left a black one.
     Overlay.modal: Rectangle {
-        color: "black"
         // qmllint disable unqualified
         // The attached overlay's component is made outside the sheet's scope, where its id is unknown to qmllint.
-        opacity: sheet.page.darkMode ? 0.62 : 0.38
+        color: Qt.rgba(0, 0, 0, sheet.page.darkMode ? 0.62 : 0.38)
         // qmllint enable unqualified
     }
 

@@ -139,10 +139,11 @@ Popup {
             Layout.preferredHeight: 68
             color: sheet.cardColor
 
+            // Its ends keep clear of the floating window over the header.
             RowLayout {
                 anchors.fill: parent
-                anchors.leftMargin: 16
-                anchors.rightMargin: 16
+                anchors.leftMargin: Math.max(16, sheet.page.headerLeftInset)
+                anchors.rightMargin: Math.max(16, sheet.page.headerRightInset)
                 spacing: 10
 
                 Button {

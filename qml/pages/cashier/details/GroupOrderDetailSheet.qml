@@ -85,7 +85,8 @@ Popup {
             Button {
                 id: backButton
 
-                x: 16
+                // The ends keep clear of the floating window over the header.
+                x: Math.max(16, sheet.page.headerLeftInset)
                 y: (68 - height) / 2
                 width: 72
                 text: qsTr("返回")
@@ -97,7 +98,8 @@ Popup {
             }
 
             Text {
-                readonly property real sideWidth: Math.max(backButton.width, sheet.phoneLayout ? 0 : headerActions.width) + 24
+                readonly property real sideWidth: Math.max(backButton.x + backButton.width,
+                                                            sheet.phoneLayout ? 0 : parent.width - headerActions.x) + 8
 
                 anchors.horizontalCenter: parent.horizontalCenter
                 y: (68 - height) / 2
@@ -116,7 +118,7 @@ Popup {
                 id: headerActions
 
                 anchors.right: parent.right
-                anchors.rightMargin: 16
+                anchors.rightMargin: Math.max(16, sheet.page.headerRightInset)
                 y: sheet.phoneLayout ? 68 : (68 - height) / 2
                 spacing: 8
 

@@ -31,6 +31,9 @@ Popup {
     readonly property bool createReminderShown: !!reminders && reminders.featureEnabled === true
                                                 && !(reminderCenter && reminderCenter.hasActiveOrderTask)
     readonly property bool reminderTasksShown: !!reminderCenter && reminderCenter.hasOrderTasks
+    // The header's secondary buttons are narrower on a narrow window, so that its title still shows
+    // beside a floating window at the header's end.
+    readonly property int actionWidth: width < 900 ? 92 : 106
     readonly property bool refundEnabled: Number(page.orderStatusNumber(page.orderDetailSource())) >= 1
     readonly property string serviceError: orders ? String(orders.errorMessage || "") : ""
     property QtObject accessibility: PopupAccessibility {
@@ -87,10 +90,11 @@ Popup {
             Layout.preferredHeight: 68
             color: sheet.page.surfaceColor
 
+            // Its ends keep clear of the floating window over the header.
             RowLayout {
                 anchors.fill: parent
-                anchors.leftMargin: 16
-                anchors.rightMargin: 16
+                anchors.leftMargin: Math.max(16, sheet.page.headerLeftInset)
+                anchors.rightMargin: Math.max(16, sheet.page.headerRightInset)
                 spacing: 10
 
                 Button {
@@ -142,7 +146,7 @@ Popup {
                         id: printButton
 
                         page: sheet.page
-                        width: 106
+                        width: sheet.actionWidth
                         secondary: true
                         text: qsTr("打印小票")
                         font.pixelSize: 16
@@ -152,7 +156,7 @@ Popup {
                         id: updateButton
 
                         page: sheet.page
-                        width: 106
+                        width: sheet.actionWidth
                         secondary: true
                         text: qsTr("更新订单")
                         font.pixelSize: 16
@@ -162,7 +166,7 @@ Popup {
                         id: copyButton
 
                         page: sheet.page
-                        width: 106
+                        width: sheet.actionWidth
                         secondary: true
                         text: qsTr("复制订单")
                         font.pixelSize: 16
@@ -172,7 +176,7 @@ Popup {
                         id: createReminderButton
 
                         page: sheet.page
-                        width: 106
+                        width: sheet.actionWidth
                         secondary: true
                         visible: sheet.createReminderShown
                         enabled: !(sheet.reminders && sheet.reminders.busy === true)

@@ -121,10 +121,11 @@ Popup {
             Layout.preferredHeight: 68
             color: sheet.page.darkMode ? sheet.page.surfaceColor : "#ffffff"
 
+            // Its ends keep clear of the floating window over the header.
             RowLayout {
                 anchors.fill: parent
-                anchors.leftMargin: 16
-                anchors.rightMargin: 16
+                anchors.leftMargin: Math.max(16, sheet.page.headerLeftInset)
+                anchors.rightMargin: Math.max(16, sheet.page.headerRightInset)
                 spacing: 8
 
                 Button {

@@ -118,6 +118,8 @@ function openWithSecurity(page, category) {
     const target = category === undefined || category === null || String(category).length === 0 ? "menu"
                                                                                                 : String(category)
     page.requestSecurityVerification(qsTr("进入系统设置"), qsTr("验证通过后可以修改系统设置。"), function () {
+        if (!page.settingsSheet.isOpen)
+            page.settingsReturnTab = page.activeTab
         page.activeTab = 2
         page.settingsCategory = target
         page.settingsSheet.open()
@@ -145,6 +147,14 @@ function sheetOpened(page) {
     page.hotkeyCaptureError = false
     page.backupActionMessage = ""
     page.backupActionError = false
+}
+
+// The settings closing: the page goes back to the tab they were opened from.
+function sheetClosing(page) {
+    const back = page.settingsReturnTab
+    page.settingsReturnTab = -1
+    if (back >= 0 && back !== page.activeTab)
+        page.activeTab = back
 }
 
 function categoryEntered(page) {

@@ -61,6 +61,9 @@ Popup {
     }
 
     onAboutToShow: opener = page.keyboardFocusItem()
+    // The tab goes back while the sheet still holds the keyboard: no control of the mine tab takes
+    // it on the way.
+    onAboutToHide: page.settingsSheetClosing()
     onClosed: page.focusAfterOverlay(opener)
     onOpened: {
         page.settingsSheetOpened()

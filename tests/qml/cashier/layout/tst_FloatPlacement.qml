@@ -111,4 +111,59 @@ PromptTestCase {
                    "the check finds the buttons the middle bubble covered")
         }
     }
+    // The narrow layout on an 860 x 700 and an 800 x 600 screen under a window manager, the station's
+    // window filling it below a title bar: the window's first dock is in the page's header, not on the
+    // title bar and its buttons, and no detail sheet has a header button under it.
+    function test_detailSheetHeadersLeaveTheWindowFree_data() {
+        const table = []
+        for (const size of [{ width: 860, height: 700 }, { width: 800, height: 600 }]) {
+            for (const sheet of ["paymentOrderDetailSheet", "zelOrderDetailSheet", "complaintDetailSheet",
+                                 "groupOrderDetailSheet"])
+                table.push({ tag: size.width + "x" + size.height + " " + sheet, width: size.width,
+                             height: size.height, sheet: sheet })
+        }
+        return table
+    }
+
+    function test_detailSheetHeadersLeaveTheWindowFree(data) {
+        const titleBar = 24
+        // The sheets fill the window: it is the station window's size here.
+        const window = testCase.Window.window
+        windowSize = { width: window.width, height: window.height }
+        window.width = data.width
+        window.height = data.height - titleBar
+        tryCompare(window, "width", data.width)
+        const page = createTemporaryObject(pageComponent, testCase, { width: data.width, height: data.height - titleBar })
+        verify(page)
+        verify(!page.desktopMode)
+        const screen = { x: 0, y: 0, width: data.width, height: data.height, availableX: 0, availableY: 0,
+                         availableWidth: data.width, availableHeight: data.height }
+        const dock = FloatPlacement.defaultDock(screen, 60, 60, 10, false, titleBar)
+        verify(dock.y >= titleBar, "below the title bar: " + JSON.stringify(dock))
+        // In the page's coordinates, as the floating window tells the page.
+        const floatRect = { x: dock.x, y: dock.y - titleBar, width: 60, height: 60 }
+        verify(floatRect.y < 68, "in the header: " + JSON.stringify(floatRect))
+        page.floatWindowArea = Qt.rect(floatRect.x, floatRect.y, floatRect.width, floatRect.height)
+        const overlay = page[data.sheet]
+        overlay.open()
+        tryVerify(function () { return overlay.isOpen }, 5000, "the sheet opens")
+        const sheet = overlay.item
+        waitForRendering(sheet.contentItem)
+        verify(controlsUnder(sheet.contentItem, page, { x: 0, y: 0, width: page.width, height: 68 }, []).length >= 2,
+               "the header's buttons are found")
+        compare(controlsUnder(sheet.contentItem, page, floatRect, []), [], "under the window " + JSON.stringify(floatRect))
+        overlay.close()
+        tryVerify(function () { return !overlay.isOpen }, 5000)
+    }
+
+    // The window's size before a test changed it.
+    property var windowSize: null
+
+    function cleanup() {
+        if (!windowSize)
+            return
+        testCase.Window.window.width = windowSize.width
+        testCase.Window.window.height = windowSize.height
+        windowSize = null
+    }
 }

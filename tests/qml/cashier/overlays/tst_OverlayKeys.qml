@@ -415,7 +415,8 @@ PromptTestCase {
     }
 
     // F9 on the collect tab: the identity check passes, the settings open over the mine tab and
-    // close again. Neither closing gives the keyboard to the amount, hidden once the mine tab shows.
+    // close back to the collect tab. No control hidden on the way (the amount while the mine tab
+    // shows, the mine tab's once the collect tab is back) has the keyboard; the amount has it again.
     function test_settingsHandTheKeyboardToAShownControl(data) {
         const page = makeWindowPage()
         const amountField = page.shellContent.paymentTab.paymentPanel.amountField
@@ -433,6 +434,8 @@ PromptTestCase {
         settleOnAControl()
         compare(hiddenStops(page), [], "hidden controls that had the keyboard after the settings closed")
         verify(insidePage(page, pageWindow.activeFocusItem), "the page has the keyboard")
+        compare(page.activeTab, 0)
+        tryVerify(function () { return amountField.activeFocus }, 3000, "the amount has the keyboard again")
         reset(page, "settingsSheet")
     }
 

@@ -256,6 +256,38 @@ PromptTestCase {
         tryCompare(page.settingsSheet, "visible", false)
     }
 
+    // F9 opens the settings over the mine tab; closing them goes back to the tab they came from.
+    function test_closingGoesBackToTheTabItCameFrom_data() {
+        return [
+            { tag: "collect", tab: 0 },
+            { tag: "orders", tab: 1 },
+            { tag: "mine", tab: 2 }
+        ]
+    }
+
+    function test_closingGoesBackToTheTabItCameFrom(data) {
+        const page = makePage()
+        systemVerificationOn()
+        page.activeTab = data.tab
+        page.focusShownTabStart()
+        tryVerify(() => page.keyboardFocusItem() !== null, 5000, "the keyboard is on the tab")
+        keyClick(Qt.Key_F9)
+        tryCompare(page.settingsSheet, "opened", true, 5000)
+        compare(page.activeTab, 2)
+        const sheet = page.settingsSheet.item
+        tryCompare(sheet.settingsSheetContent, "activeFocus", true)
+        keyClick(Qt.Key_Escape)
+        tryCompare(page.settingsSheet, "visible", false)
+        compare(page.activeTab, data.tab)
+        // Opened again from there, and closed: the same tab again.
+        keyClick(Qt.Key_F9)
+        tryCompare(page.settingsSheet, "opened", true, 5000)
+        tryCompare(page.settingsSheet.item.settingsSheetContent, "activeFocus", true)
+        keyClick(Qt.Key_Escape)
+        tryCompare(page.settingsSheet, "visible", false)
+        compare(page.activeTab, data.tab)
+    }
+
     function test_refusedSaveStaysOnThePane() {
         const page = makePage()
         const sheet = openSheet(page, "push")
