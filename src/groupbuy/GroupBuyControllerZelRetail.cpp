@@ -2,6 +2,7 @@
 // its state) and the inventory calls of quick products and restock.
 #include "GroupBuyController.h"
 
+#include "GroupBuyLogging.h"
 #include "GroupBuyRepository.h"
 #include "ZelRetailItems.h"
 #include "backend/ApiResultJson.h"
@@ -20,6 +21,8 @@ const QString retailSignInFirstText = u"请先登录Zelmart账号"_s;
 const QString retailStoreMissingText = u"Zelmart门店范围为空，请重新登录Zelmart账号"_s;
 const QString retailEmptyArray = u"[]"_s;
 const QString retailEmptyObject = u"{}"_s;
+const QString retailPaymentUnknownText
+    = u"网络中断或超时，付款结果未知：请先查询付款结果，核实顾客是否已扣款，再决定是否重新收款"_s;
 
 bool isRetailMobileNumber(const QString& text)
 {
@@ -211,6 +214,11 @@ bool GroupBuyController::payZelRetailOrder(const QString& storeId, const QString
 {
     setErrorMessage(QString());
     setRetailJson(m_zelRetailPaymentJson, retailEmptyObject, &GroupBuyController::zelRetailPaymentJsonChanged);
+    // The last pay may have charged the customer: nothing more is charged until that is known.
+    if (zelRetailPaymentUnknown()) {
+        setErrorMessage(retailPaymentUnknownText);
+        return false;
+    }
     if (retailCallRefused())
         return false;
     const std::optional<QJsonArray> items = retailItemsOrRefuse(storeId, itemsJson);
@@ -226,6 +234,13 @@ bool GroupBuyController::payZelRetailOrder(const QString& storeId, const QString
     if (!paymentCode.trimmed().isEmpty())
         body.insert("paymentCode"_L1, paymentCode.trimmed());
     const ApiResult result = m_repository->payZelRetailOrder(body, m_zelAccount, m_zelPassword);
+    if (result.isAnswerLost()) {
+        qCWarning(lcGroupBuy).noquote() << "ZEL retail pay answer lost, outcome unknown: store=" + storeId.trimmed()
+                + " key=" + key + " httpStatus=" + QString::number(result.httpStatus);
+        setZelRetailUnknownAttempt(storeId.trimmed(), key);
+        setErrorMessage(retailPaymentUnknownText);
+        return false;
+    }
     if (retailCallFailed(result, u"线下收银付款失败"_s))
         return false;
     setRetailJson(m_zelRetailPaymentJson, apiResultDataJson(result), &GroupBuyController::zelRetailPaymentJsonChanged);
@@ -244,6 +259,53 @@ bool GroupBuyController::pollZelRetailPayment(const QString& orderId)
     setRetailJson(m_zelRetailPaymentJson, apiResultDataJson(result), &GroupBuyController::zelRetailPaymentJsonChanged);
     emit zelRetailPaymentUpdated(result.data().toObject());
     return true;
+}
+
+bool GroupBuyController::lookUpZelRetailPayment()
+{
+    setErrorMessage(QString());
+    if (!zelRetailPaymentUnknown() || retailCallRefused())
+        return false;
+    const ApiResult result = m_repository->findZelRetailPayment(
+        m_zelRetailUnknownStoreId, m_zelRetailUnknownKey, m_zelAccount, m_zelPassword);
+    if (!result.isSuccess()) {
+        // Only the platform's own word on the order settles the outcome.
+        setErrorMessage(u"付款结果查询失败：%1。付款结果仍未知，请稍后重新查询或核实顾客是否已扣款"_s.arg(
+            apiErrorText(result, u"未收到应答"_s)));
+        return false;
+    }
+    // No data, or an order of null: no pay with that key made an order.
+    const QJsonObject order = result.data().toObject();
+    const bool found = !order.isEmpty() && !order.value("order"_L1).isNull() && !order.value("Order"_L1).isNull();
+    qCInfo(lcGroupBuy).noquote() << "ZEL retail payment with lost answer looked up: key=" + m_zelRetailUnknownKey
+            + " found=" + (found ? u"yes"_s : u"no"_s);
+    setZelRetailUnknownAttempt(QString(), QString());
+    if (!found) {
+        setRetailJson(m_zelRetailPaymentJson, retailEmptyObject, &GroupBuyController::zelRetailPaymentJsonChanged);
+        return true;
+    }
+    setRetailJson(m_zelRetailPaymentJson, apiResultDataJson(result), &GroupBuyController::zelRetailPaymentJsonChanged);
+    emit zelRetailPaymentUpdated(order);
+    return true;
+}
+
+void GroupBuyController::dismissZelRetailPaymentUnknown()
+{
+    if (!zelRetailPaymentUnknown())
+        return;
+    qCInfo(lcGroupBuy).noquote() << "ZEL retail payment with lost answer set aside by the cashier: key="
+            + m_zelRetailUnknownKey;
+    setZelRetailUnknownAttempt(QString(), QString());
+    setErrorMessage(QString());
+}
+
+void GroupBuyController::setZelRetailUnknownAttempt(const QString& storeId, const QString& idempotencyKey)
+{
+    const bool wasUnknown = zelRetailPaymentUnknown();
+    m_zelRetailUnknownStoreId = storeId;
+    m_zelRetailUnknownKey = idempotencyKey;
+    if (wasUnknown != zelRetailPaymentUnknown())
+        emit zelRetailPaymentUnknownChanged();
 }
 
 bool GroupBuyController::createZelRetailProduct(const QString& storeId, const QString& barcode, const QString& name,
