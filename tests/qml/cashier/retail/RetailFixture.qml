@@ -16,6 +16,7 @@ PromptTestCase {
     readonly property string lookupPath: "api/open/v1/products/lookup"
     readonly property string quotePath: "api/open/v1/cashier/quote"
     readonly property string payPath: "api/open/v1/cashier/pay"
+    readonly property string findPath: "api/open/v1/cashier/orders"
     readonly property string memberPath: "api/open/v1/member-code/resolve"
     readonly property string rightsPath: "api/open/v1/rights-card/resolve"
     readonly property string quickPath: "api/open/v1/products/quick"
@@ -41,6 +42,8 @@ PromptTestCase {
         AppPlatform.profile = "windows"
         if (groupBuyController.zelAuthenticated)
             groupBuyController.logoutZel()
+        // An unknown outcome outlives the session; the next test starts without one.
+        groupBuyController.dismissZelRetailPaymentUnknown()
         settingsController.offlineRetailModeEnabled = false
         settingsController.zelRetailSpeechEnabled = true
         settingsController.groupBuySpeechEnabled = true
@@ -127,6 +130,17 @@ PromptTestCase {
     function lastBody(path) {
         const all = bodies(path)
         return all.length > 0 ? all[all.length - 1] : null
+    }
+
+    // The next pay goes out and its answer does not come back as the platform's own: a reverse
+    // proxy's page, a body cut where no length marks its end, or a dropped connection.
+    function losePayAnswer(how) {
+        if (how === "drop")
+            storePlatform.scriptDrop(payPath)
+        else if (how === "cut")
+            storePlatform.scriptCutAnswer(payPath, { paid: true, order: { id: "ZR-1", status: "paid" } })
+        else
+            storePlatform.scriptPage(payPath, how.status, how.html)
     }
 
     function quantities(page) {

@@ -22,6 +22,14 @@ RetailFixture {
         return bodies(payPath).map(function (body) { return body.idempotencyKey })
     }
 
+    readonly property string unknownText: "网络中断或超时，付款结果未知：请先查询付款结果，核实顾客是否已扣款，再决定是否重新收款"
+    readonly property string refusedText: "上一笔付款结果未知，未发起新的收款：请先查询付款结果，或核实顾客未扣款后重新收款"
+
+    function gatewayPage(title) {
+        return "<html>\r\n<head><title>" + title + "</title></head>\r\n<body>\r\n<center><h1>" + title
+                + "</h1></center>\r\n<hr><center>nginx</center>\r\n</body>\r\n</html>\r\n"
+    }
+
     function test_retry_keeps_the_key_and_a_change_makes_a_new_one() {
         const page = retailPage()
         quoted(page)
@@ -29,6 +37,8 @@ RetailFixture {
         verify(!page.retailSubmitPay("134567890123456789"))
         verify(page.retailError && page.retailMessage.length > 0)
         compare(page.retailCartItems.length, 1)
+        // The cashier has seen no charge on the customer's phone.
+        verify(page.retailDismissPaymentUnknown())
         storePlatform.scriptRejection(payPath, "付款码已过期")
         verify(!page.retailSubmitPay("134567890123456789"))
         compare(page.retailMessage, "付款码已过期")
@@ -43,6 +53,123 @@ RetailFixture {
         verify(sent.every(function (key) { return key === sent[0] }), JSON.stringify(sent))
         verify(/^retail-\d+-\d+$/.test(sent[0]), sent[0])
         verify(last !== sent[0])
+    }
+
+    // The platform may have charged the customer when the answer to a pay is not its own: the
+    // checkout says the outcome is unknown and stays as it was sent, under its key, and neither
+    // the code field's Return, a wedge scanner's code nor the confirm button charges again.
+    function test_lost_pay_answer_is_unknown_and_not_paid_again_data() {
+        return [
+            { tag: "502 page", how: { status: 502, html: gatewayPage("502 Bad Gateway") } },
+            { tag: "504 page", how: { status: 504, html: gatewayPage("504 Gateway Time-out") } },
+            { tag: "HTML page with status 200",
+              how: { status: 200, html: "<!DOCTYPE html><html><body>系统维护中</body></html>" } },
+            { tag: "body cut where no length marks its end", how: "cut" },
+            { tag: "connection dropped after the request", how: "drop" }
+        ]
+    }
+
+    function test_lost_pay_answer_is_unknown_and_not_paid_again(data) {
+        const page = retailPage()
+        quoted(page)
+        const workspace = workspaceOf(page)
+        losePayAnswer(data.how)
+        workspace.codeField.forceActiveFocus(Qt.TabFocusReason)
+        page.retailPaymentInputText = "134567890123456789"
+        keyClick(Qt.Key_Return)
+        compare(requestCount(payPath), 1)
+        verify(page.retailPaymentOutcomeUnknown())
+        compare(page.retailMessage, unknownText)
+        verify(page.retailError)
+        verify(workspace.unknownLine.visible)
+        compare(page.retailCartItems.length, 1)
+        compare(page.retailPaymentInputText, "", "the used code is not offered again")
+        verify(!workspace.codeField.enabled)
+        const key = page.retailIdempotencyKey
+        compare(lastBody(payPath).idempotencyKey, key)
+        compare(workspace.confirmButton.text, "查询付款结果")
+        tryVerify(function () { return workspace.confirmButton.activeFocus }, 5000, "the lookup has the keys")
+
+        // Return asks the platform for the order; it cannot tell yet, so the outcome stays unknown.
+        storePlatform.setOpenAnswer("GET", findPath, { order: null })
+        storePlatform.scriptRejection(findPath, "查询过于频繁")
+        keyClick(Qt.Key_Return)
+        compare(requestCount(findPath), 1)
+        verify(page.retailPaymentOutcomeUnknown())
+        verify(page.retailMessage.indexOf("付款结果仍未知") >= 0, page.retailMessage)
+
+        // The code field's Return, the wedge's code and Enter, and the button again charge nobody.
+        page.retailHandleMemberOrPaymentCode("134567890123456789")
+        compare(page.retailMessage, refusedText)
+        page.retailMessage = ""
+        scanController.inputText("287654321098765432\r")
+        compare(page.retailMessage, refusedText)
+        verify(!page.retailSubmitPay("287654321098765432"))
+        storePlatform.scriptRejection(findPath, "查询过于频繁")
+        mouseClick(workspace.confirmButton)
+        compare(requestCount(findPath), 2)
+        compare(requestCount(payPath), 1)
+
+        // The checkout cannot change under the key meanwhile.
+        page.retailAdjustItem(0, 1)
+        add(page, cola)
+        page.retailRemoveItem(0)
+        verify(!page.retailResolveMember("ZELMC_DEMO1"))
+        compare(quantities(page), ["A×1"])
+        compare(page.retailIdempotencyKey, key)
+        verify(!workspace.clearButton.enabled)
+        compare(requestCount(memberPath), 0)
+    }
+
+    // The order the lost pay made is looked up under its key: paid ends the sale as a pay's own
+    // answer does, once; a closed order frees the checkout for a new attempt under a new key; no
+    // order at all means nobody was charged, and the next pay goes out under the same key.
+    function test_lookup_ends_the_unknown_outcome_data() {
+        return [
+            { tag: "paid", answer: { paid: true, order: { id: "ZR-7", orderNo: "ZR-7", status: "paid" } }, paid: true },
+            { tag: "closed", answer: { order: { id: "ZR-1", status: "closed" }, message: "订单已关闭" },
+              message: "订单已关闭", sameKey: false },
+            { tag: "no order under the key", answer: { order: null }, message: "未查到该笔付款，顾客未被扣款，可重新收款",
+              sameKey: true }
+        ]
+    }
+
+    function test_lookup_ends_the_unknown_outcome(data) {
+        const page = retailPage()
+        quoted(page)
+        spokenLog.start()
+        const workspace = workspaceOf(page)
+        losePayAnswer("drop")
+        verify(!page.retailSubmitPay("134567890123456789"))
+        verify(page.retailPaymentOutcomeUnknown())
+        const key = page.retailIdempotencyKey
+
+        storePlatform.setOpenAnswer("GET", findPath, data.answer)
+        storePlatform.setOpenAnswer("POST", payPath, { order: { id: "ZR-2", status: "pending" } })
+        mouseClick(workspace.confirmButton)
+        compare(requestCount(findPath), 1)
+        compare(queries(findPath)[0].idempotencyKey, key)
+        verify(!page.retailPaymentOutcomeUnknown())
+        verify(!workspace.unknownLine.visible)
+        if (data.paid) {
+            compare(page.retailMessage, "支付成功12.50元")
+            compare(page.retailCartItems.length, 0)
+            verify(page.retailPaymentSuccessPopup.opened)
+            compare(spokenLog.messages().filter(function (m) { return m.indexOf("支付成功") === 0 }).length, 1)
+            tryVerify(function () { return receiptPdfs.files().length === 1 }, 5000)
+            // Nothing more to look up or pay.
+            verify(!workspace.confirmButton.enabled)
+            compare(requestCount(payPath), 1)
+            return
+        }
+        compare(page.retailMessage, data.message)
+        compare(page.retailCartItems.length, 1)
+        verify(!page.retailPaymentLocked())
+        tryVerify(function () { return workspace.codeField.enabled }, 5000)
+        verify(page.retailSubmitPay("287654321098765432"))
+        compare(requestCount(payPath), 2)
+        compare(bodies(payPath)[1].idempotencyKey === key, data.sameKey)
+        compare(receiptPdfs.files().length, 0)
     }
 
     function test_pending_order_is_polled_until_paid() {
