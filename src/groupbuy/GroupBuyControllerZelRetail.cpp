@@ -23,6 +23,7 @@ const QString retailEmptyArray = u"[]"_s;
 const QString retailEmptyObject = u"{}"_s;
 const QString retailPaymentUnknownText
     = u"网络中断或超时，付款结果未知：请先查询付款结果，核实顾客是否已扣款，再决定是否重新收款"_s;
+const QString retailLookupUnknownText = u"付款结果查询失败：%1。付款结果仍未知，请稍后重新查询或核实顾客是否已扣款"_s;
 
 bool isRetailMobileNumber(const QString& text)
 {
@@ -234,13 +235,31 @@ bool GroupBuyController::payZelRetailOrder(const QString& storeId, const QString
     if (!paymentCode.trimmed().isEmpty())
         body.insert("paymentCode"_L1, paymentCode.trimmed());
     const ApiResult result = m_repository->payZelRetailOrder(body, m_zelAccount, m_zelPassword);
-    if (result.isAnswerLost()) {
-        qCWarning(lcGroupBuy).noquote() << "ZEL retail pay answer lost, outcome unknown: store=" + storeId.trimmed()
-                + " key=" + key + " httpStatus=" + QString::number(result.httpStatus);
-        setZelRetailUnknownAttempt(storeId.trimmed(), key);
-        setErrorMessage(retailPaymentUnknownText);
+    return takeZelRetailPayAnswer(result, body, false);
+}
+
+// A pay's answer, first sent or sent again for a lost answer. A lost answer leaves the outcome
+// unknown and keeps the body to send again; anything else is the platform's word on the pay.
+bool GroupBuyController::takeZelRetailPayAnswer(const ApiResult& result, const QJsonObject& body, bool resent)
+{
+    const QString key = body.value("idempotencyKey"_L1).toString();
+    // A resend that never reached the platform, or whose answer is not its own, says nothing of the
+    // first pay, which may still have charged the customer.
+    const bool platformWord = result.isSuccess() || (result.requestSent && result.answerComplete);
+    const bool unknown = resent ? !platformWord : result.isAnswerLost();
+    if (unknown) {
+        qCWarning(lcGroupBuy).noquote() << "ZEL retail pay answer lost, outcome unknown: store="
+                + body.value("storeId"_L1).toString() + " key=" + key + " resent=" + (resent ? u"yes"_s : u"no"_s)
+                + " httpStatus=" + QString::number(result.httpStatus);
+        setZelRetailUnknownPay(body);
+        setErrorMessage(
+            resent ? retailLookupUnknownText.arg(apiErrorText(result, u"未收到应答"_s)) : retailPaymentUnknownText);
         return false;
     }
+    if (resent)
+        qCInfo(lcGroupBuy).noquote() << "ZEL retail pay with lost answer sent again and answered: key=" + key
+                + " code=" + QString::number(result.code);
+    setZelRetailUnknownPay(QJsonObject());
     if (retailCallFailed(result, u"线下收银付款失败"_s))
         return false;
     setRetailJson(m_zelRetailPaymentJson, apiResultDataJson(result), &GroupBuyController::zelRetailPaymentJsonChanged);
@@ -264,29 +283,15 @@ bool GroupBuyController::pollZelRetailPayment(const QString& orderId)
 bool GroupBuyController::lookUpZelRetailPayment()
 {
     setErrorMessage(QString());
-    if (!zelRetailPaymentUnknown() || retailCallRefused())
+    if (!zelRetailPaymentUnknown())
         return false;
-    const ApiResult result = m_repository->findZelRetailPayment(
-        m_zelRetailUnknownStoreId, m_zelRetailUnknownKey, m_zelAccount, m_zelPassword);
-    if (!result.isSuccess()) {
-        // Only the platform's own word on the order settles the outcome.
-        setErrorMessage(u"付款结果查询失败：%1。付款结果仍未知，请稍后重新查询或核实顾客是否已扣款"_s.arg(
-            apiErrorText(result, u"未收到应答"_s)));
+    setRetailJson(m_zelRetailPaymentJson, retailEmptyObject, &GroupBuyController::zelRetailPaymentJsonChanged);
+    if (retailCallRefused())
         return false;
-    }
-    // No data, or an order of null: no pay with that key made an order.
-    const QJsonObject order = result.data().toObject();
-    const bool found = !order.isEmpty() && !order.value("order"_L1).isNull() && !order.value("Order"_L1).isNull();
-    qCInfo(lcGroupBuy).noquote() << "ZEL retail payment with lost answer looked up: key=" + m_zelRetailUnknownKey
-            + " found=" + (found ? u"yes"_s : u"no"_s);
-    setZelRetailUnknownAttempt(QString(), QString());
-    if (!found) {
-        setRetailJson(m_zelRetailPaymentJson, retailEmptyObject, &GroupBuyController::zelRetailPaymentJsonChanged);
-        return true;
-    }
-    setRetailJson(m_zelRetailPaymentJson, apiResultDataJson(result), &GroupBuyController::zelRetailPaymentJsonChanged);
-    emit zelRetailPaymentUpdated(order);
-    return true;
+    // Copied: the answer may drop the kept body.
+    const QJsonObject body = m_zelRetailUnknownPay;
+    const ApiResult result = m_repository->payZelRetailOrder(body, m_zelAccount, m_zelPassword);
+    return takeZelRetailPayAnswer(result, body, true);
 }
 
 void GroupBuyController::dismissZelRetailPaymentUnknown()
@@ -294,16 +299,15 @@ void GroupBuyController::dismissZelRetailPaymentUnknown()
     if (!zelRetailPaymentUnknown())
         return;
     qCInfo(lcGroupBuy).noquote() << "ZEL retail payment with lost answer set aside by the cashier: key="
-            + m_zelRetailUnknownKey;
-    setZelRetailUnknownAttempt(QString(), QString());
+            + m_zelRetailUnknownPay.value("idempotencyKey"_L1).toString();
+    setZelRetailUnknownPay(QJsonObject());
     setErrorMessage(QString());
 }
 
-void GroupBuyController::setZelRetailUnknownAttempt(const QString& storeId, const QString& idempotencyKey)
+void GroupBuyController::setZelRetailUnknownPay(const QJsonObject& body)
 {
     const bool wasUnknown = zelRetailPaymentUnknown();
-    m_zelRetailUnknownStoreId = storeId;
-    m_zelRetailUnknownKey = idempotencyKey;
+    m_zelRetailUnknownPay = body;
     if (wasUnknown != zelRetailPaymentUnknown())
         emit zelRetailPaymentUnknownChanged();
 }

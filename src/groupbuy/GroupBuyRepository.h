@@ -128,9 +128,6 @@ public:
     ApiResult quoteZelRetailOrder(const QJsonObject& body, const QString& account, const QString& password);
     ApiResult payZelRetailOrder(const QJsonObject& body, const QString& account, const QString& password);
     ApiResult pollZelRetailPayment(const QString& orderId, const QString& account, const QString& password);
-    // The counter-sale order a pay with this idempotency key made, if any.
-    ApiResult findZelRetailPayment(
-        const QString& storeId, const QString& idempotencyKey, const QString& account, const QString& password);
     ApiResult refundZelRetailOrder(
         const QString& orderId, const QJsonObject& body, const QString& account, const QString& password);
     ApiResult createZelRetailProduct(const QJsonObject& body, const QString& account, const QString& password);

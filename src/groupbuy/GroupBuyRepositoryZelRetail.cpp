@@ -97,18 +97,6 @@ ApiResult GroupBuyRepository::pollZelRetailPayment(
         storePlatformRequest(ApiRequest::Get, u"api/open/v1/cashier/orders/%1"_s.arg(id)), account, password);
 }
 
-ApiResult GroupBuyRepository::findZelRetailPayment(
-    const QString& storeId, const QString& idempotencyKey, const QString& account, const QString& password)
-{
-    const QString store = storeId.trimmed();
-    const QString key = idempotencyKey.trimmed();
-    if (store.isEmpty() || key.isEmpty())
-        return localErrorResult(u"线下收银付款标识无效"_s);
-    const QString path
-        = pathWithQuery(u"api/open/v1/cashier/orders"_s, { { u"storeId"_s, store }, { u"idempotencyKey"_s, key } });
-    return sendZelAuthenticated(storePlatformRequest(ApiRequest::Get, path), account, password);
-}
-
 ApiResult GroupBuyRepository::refundZelRetailOrder(
     const QString& orderId, const QJsonObject& body, const QString& account, const QString& password)
 {

@@ -50,7 +50,7 @@ QJsonObject listedOrder(const QString& historyJson, const QString& orderNo)
 
 // The demo backend program's store platform, as scripts/run.sh starts it, under the station's own
 // store-platform client on a real socket: the day's orders, ticket lookup and verification, and
-// the counter-sale pay and its lookup, and the return of a counter sale.
+// a counter-sale pay sent again under its key, and the return of a counter sale.
 class tst_DemoStorePlatformProgram : public QObject {
     Q_OBJECT
 
@@ -155,9 +155,9 @@ private slots:
         QCOMPARE(c().couponAvailableCount(), 1);
     }
 
-    // A counter-sale pay sent again under its key is the same order, and the lookup by that key
-    // finds it; a key no pay carried finds none.
-    void counterSalePayFoundByItsKey()
+    // A counter-sale pay sent again under its key, as the lookup of a lost answer sends it, is
+    // answered with the order that key made; another key makes another order.
+    void counterSalePaySentAgainUnderItsKey()
     {
         const QString items = uR"([{"productId":"p-water","quantity":2}])"_s;
         QVERIFY2(c().payZelRetailOrder(
@@ -168,16 +168,13 @@ private slots:
         QVERIFY(c().payZelRetailOrder(
             u"demo-store-1"_s, items, QString(), false, true, u"134567890123456789"_s, u"retail-demo-key"_s));
         QCOMPARE(objectOf(c().zelRetailPaymentJson())[u"order"_s][u"orderNo"_s].toString(), orderNo);
+        QCOMPARE(objectOf(c().zelRetailPaymentJson())[u"paid"_s].toBool(), true);
 
-        const ApiResult found
-            = m_repository->findZelRetailPayment(u"demo-store-1"_s, u"retail-demo-key"_s, u"demo"_s, u"demo1234"_s);
-        QVERIFY2(found.isSuccess(), qPrintable(found.message + found.networkError));
-        QCOMPARE(found.data()[u"order"_s][u"orderNo"_s].toString(), orderNo);
-        QCOMPARE(found.data()[u"paid"_s].toBool(), true);
-        const ApiResult none
-            = m_repository->findZelRetailPayment(u"demo-store-1"_s, u"retail-other-key"_s, u"demo"_s, u"demo1234"_s);
-        QVERIFY(none.isSuccess());
-        QVERIFY(none.data()[u"order"_s].isNull());
+        QVERIFY(c().payZelRetailOrder(
+            u"demo-store-1"_s, items, QString(), false, true, u"134567890123456789"_s, u"retail-other-key"_s));
+        const QString other = objectOf(c().zelRetailPaymentJson())[u"order"_s][u"orderNo"_s].toString();
+        QVERIFY(!other.isEmpty());
+        QVERIFY(other != orderNo);
     }
 
     // The counter sale is returned once and joins the refund records.

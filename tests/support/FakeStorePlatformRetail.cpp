@@ -53,8 +53,6 @@ void FakeStorePlatform::installDemoRetail()
         checked([this](const RecordedRequest& request) { return demoRetailQuote(request); }));
     route(QStringLiteral("api/open/v1/cashier/pay"),
         checked([this](const RecordedRequest& request) { return demoRetailPay(request); }));
-    route(QStringLiteral("api/open/v1/cashier/orders"),
-        checked([this](const RecordedRequest& request) { return demoRetailFind(request); }));
     route(QStringLiteral("api/open/v1/member-code/resolve"), checked([](const RecordedRequest& request) {
         const QString code = request.json().value(QStringLiteral("code")).toString();
         if (!code.toUpper().startsWith(QStringLiteral("ZELMC_DEMO")))
@@ -171,15 +169,4 @@ FakeReply FakeStorePlatform::demoRetailPay(const RecordedRequest& request)
     QJsonObject pending = order;
     pending.insert(QStringLiteral("status"), QStringLiteral("pending"));
     return FakeReply::json(ok(QJsonObject { { QStringLiteral("order"), pending } }));
-}
-
-// The order a pay made under an idempotency key, settled as on its poll; {"order": null} when no
-// pay with that key arrived.
-FakeReply FakeStorePlatform::demoRetailFind(const RecordedRequest& request) const
-{
-    const QString key = QUrlQuery(request.query).queryItemValue(QStringLiteral("idempotencyKey"), QUrl::FullyDecoded);
-    const auto known = m_demoRetailByKey.constFind(key);
-    if (key.isEmpty() || known == m_demoRetailByKey.cend())
-        return FakeReply::json(ok(QJsonObject { { QStringLiteral("order"), QJsonValue::Null } }));
-    return FakeReply::json(ok(QJsonObject { { QStringLiteral("paid"), true }, { QStringLiteral("order"), *known } }));
 }

@@ -264,6 +264,13 @@ function submitPay(page, paymentCode) {
                                      true, code, page.retailIdempotencyKey, page.retailRightsIdentity,
                                      page.retailRightsScannedCode, "")
     page.retailPaymentBusy = false
+    return takePayAnswer(page, ok)
+}
+
+// The answer to a pay, or to the same pay sent again by the lookup: still unknown, refused, or an
+// order that is settled, failed or awaited under its id.
+function takePayAnswer(page, ok) {
+    const zel = Flow.controller(page)
     if (Flow.paymentUnknown(page)) {
         // A payment code is good for one charge, and this one may have been used.
         page.retailPaymentInputText = ""
@@ -279,7 +286,6 @@ function submitPay(page, paymentCode) {
     return takePaymentResult(page, page.parseJsonObjectText(zel.zelRetailPaymentJson, {}))
 }
 
-// A pay's or a lookup's order: settled, failed, or awaited under its id.
 function takePaymentResult(page, result) {
     if (paymentIsSuccess(result)) {
         paymentSucceeded(page, result)
@@ -415,9 +421,9 @@ function paymentFailed(page, result) {
     Flow.setMessage(page, message.length > 0 ? message : qsTr("线下零售付款失败"), true)
 }
 
-// The order of the pay whose answer was lost, under the key that pay carried. Until the platform
-// answers, the outcome stays unknown; an answer without an order means nobody was charged, and the
-// next pay of the unchanged checkout goes out under the same key.
+// The pay whose answer was lost is sent again, the same body under the same key: the platform
+// answers a key it knows with that key's order and charges nothing again, and one it never received
+// with a pay made now. Its answer is taken as a pay's; a lost one leaves the outcome unknown.
 function lookUpPayment(page) {
     if (page.retailPaymentBusy || !Flow.paymentUnknown(page))
         return
@@ -425,16 +431,7 @@ function lookUpPayment(page) {
     page.retailPaymentBusy = true
     const ok = zel.lookUpZelRetailPayment()
     page.retailPaymentBusy = false
-    if (!ok) {
-        Flow.setMessage(page, Values.textOf(zel.errorMessage), true)
-        return
-    }
-    const result = page.parseJsonObjectText(zel.zelRetailPaymentJson, {})
-    if (Object.keys(result).length === 0) {
-        Flow.setMessage(page, qsTr("未查到该笔付款，顾客未被扣款，可重新收款"), false)
-        return
-    }
-    takePaymentResult(page, result)
+    takePayAnswer(page, ok)
 }
 
 // The cashier has checked that the customer was not charged; the checkout and its key stay.

@@ -16,7 +16,6 @@ PromptTestCase {
     readonly property string lookupPath: "api/open/v1/products/lookup"
     readonly property string quotePath: "api/open/v1/cashier/quote"
     readonly property string payPath: "api/open/v1/cashier/pay"
-    readonly property string findPath: "api/open/v1/cashier/orders"
     readonly property string memberPath: "api/open/v1/member-code/resolve"
     readonly property string rightsPath: "api/open/v1/rights-card/resolve"
     readonly property string quickPath: "api/open/v1/products/quick"

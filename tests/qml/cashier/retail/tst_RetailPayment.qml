@@ -57,7 +57,8 @@ RetailFixture {
 
     // The platform may have charged the customer when the answer to a pay is not its own: the
     // checkout says the outcome is unknown and stays as it was sent, under its key, and neither
-    // the code field's Return, a wedge scanner's code nor the confirm button charges again.
+    // the code field's Return, a wedge scanner's code nor the confirm button charges again. The
+    // only pay that goes out is the lookup's: the same body under the same key.
     function test_lost_pay_answer_is_unknown_and_not_paid_again_data() {
         return [
             { tag: "502 page", how: { status: 502, html: gatewayPage("502 Bad Gateway") } },
@@ -72,6 +73,7 @@ RetailFixture {
     function test_lost_pay_answer_is_unknown_and_not_paid_again(data) {
         const page = retailPage()
         quoted(page)
+        logCapture.start()
         const workspace = workspaceOf(page)
         losePayAnswer(data.how)
         workspace.codeField.forceActiveFocus(Qt.TabFocusReason)
@@ -86,29 +88,35 @@ RetailFixture {
         compare(page.retailPaymentInputText, "", "the used code is not offered again")
         verify(!workspace.codeField.enabled)
         const key = page.retailIdempotencyKey
+        const sent = JSON.stringify(lastBody(payPath))
         compare(lastBody(payPath).idempotencyKey, key)
         compare(workspace.confirmButton.text, "查询付款结果")
         tryVerify(function () { return workspace.confirmButton.activeFocus }, 5000, "the lookup has the keys")
 
-        // Return asks the platform for the order; it cannot tell yet, so the outcome stays unknown.
-        storePlatform.setOpenAnswer("GET", findPath, { order: null })
-        storePlatform.scriptRejection(findPath, "查询过于频繁")
+        // Return sends the pay again; its answer is lost too, so the outcome stays unknown.
+        losePayAnswer(data.how)
         keyClick(Qt.Key_Return)
-        compare(requestCount(findPath), 1)
+        compare(requestCount(payPath), 2)
+        compare(JSON.stringify(lastBody(payPath)), sent, "the same body under the same key")
+        compare(lastBody(payPath).paymentCode, "134567890123456789")
         verify(page.retailPaymentOutcomeUnknown())
         verify(page.retailMessage.indexOf("付款结果仍未知") >= 0, page.retailMessage)
 
-        // The code field's Return, the wedge's code and Enter, and the button again charge nobody.
+        // The code field's Return, the wedge's code and Enter, and the button again charge nobody
+        // new: the button's lookup is the same pay once more.
         page.retailHandleMemberOrPaymentCode("134567890123456789")
         compare(page.retailMessage, refusedText)
         page.retailMessage = ""
         scanController.inputText("287654321098765432\r")
         compare(page.retailMessage, refusedText)
         verify(!page.retailSubmitPay("287654321098765432"))
-        storePlatform.scriptRejection(findPath, "查询过于频繁")
+        compare(requestCount(payPath), 2)
+        losePayAnswer("drop")
         mouseClick(workspace.confirmButton)
-        compare(requestCount(findPath), 2)
-        compare(requestCount(payPath), 1)
+        compare(requestCount(payPath), 3)
+        verify(page.retailPaymentOutcomeUnknown())
+        compare(bodies(payPath).filter(function (body) { return JSON.stringify(body) !== sent }), [],
+                "no pay but the first one's copies")
 
         // The checkout cannot change under the key meanwhile.
         page.retailAdjustItem(0, 1)
@@ -119,18 +127,23 @@ RetailFixture {
         compare(page.retailIdempotencyKey, key)
         verify(!workspace.clearButton.enabled)
         compare(requestCount(memberPath), 0)
+        // The customer's code, kept for the lookup, is never written to the log.
+        verify(logCapture.lines().length > 0)
+        compare(logCapture.lines().filter(function (line) { return line.indexOf("134567890123456789") >= 0 }), [])
     }
 
-    // The order the lost pay made is looked up under its key: paid ends the sale as a pay's own
-    // answer does, once; a closed order frees the checkout for a new attempt under a new key; no
-    // order at all means nobody was charged, and the next pay goes out under the same key.
+    // The lookup sends the lost pay again under its key, and its answer is read as a pay's: paid
+    // ends the sale once; an awaited order is polled under its id; a closed order frees the
+    // checkout for a new attempt under a new key; the platform's refusal means nobody was charged,
+    // and the next pay of the unchanged checkout goes out under the same key.
     function test_lookup_ends_the_unknown_outcome_data() {
         return [
             { tag: "paid", answer: { paid: true, order: { id: "ZR-7", orderNo: "ZR-7", status: "paid" } }, paid: true },
+            { tag: "awaited", answer: { order: { id: "ZR-5", orderNo: "ZR-5", status: "pending" } }, paid: true,
+              awaited: "ZR-5" },
             { tag: "closed", answer: { order: { id: "ZR-1", status: "closed" }, message: "订单已关闭" },
               message: "订单已关闭", sameKey: false },
-            { tag: "no order under the key", answer: { order: null }, message: "未查到该笔付款，顾客未被扣款，可重新收款",
-              sameKey: true }
+            { tag: "refused", refusal: "付款码已过期", message: "付款码已过期", sameKey: true }
         ]
     }
 
@@ -143,14 +156,27 @@ RetailFixture {
         verify(!page.retailSubmitPay("134567890123456789"))
         verify(page.retailPaymentOutcomeUnknown())
         const key = page.retailIdempotencyKey
+        const sent = JSON.stringify(lastBody(payPath))
 
-        storePlatform.setOpenAnswer("GET", findPath, data.answer)
         storePlatform.setOpenAnswer("POST", payPath, { order: { id: "ZR-2", status: "pending" } })
+        // Each sale prints once per order number, so this one has its own.
+        const awaitedPath = "api/open/v1/cashier/orders/ZR-5"
+        storePlatform.setOpenAnswer("GET", awaitedPath, { paid: true, order: { id: "ZR-5", orderNo: "ZR-5",
+                                                                             status: "paid" } })
+        if (data.refusal)
+            storePlatform.scriptRejection(payPath, data.refusal)
+        else
+            storePlatform.scriptSuccess(payPath, data.answer)
         mouseClick(workspace.confirmButton)
-        compare(requestCount(findPath), 1)
-        compare(queries(findPath)[0].idempotencyKey, key)
+        compare(requestCount(payPath), 2)
+        compare(JSON.stringify(lastBody(payPath)), sent, "the same body under the same key")
         verify(!page.retailPaymentOutcomeUnknown())
         verify(!workspace.unknownLine.visible)
+        if (data.awaited) {
+            compare(page.retailPaymentOrderId, data.awaited)
+            tryCompare(page, "retailPaymentOrderId", "", 5000)
+            verify(requestCount(awaitedPath) >= 1)
+        }
         if (data.paid) {
             compare(page.retailMessage, "支付成功12.50元")
             compare(page.retailCartItems.length, 0)
@@ -159,7 +185,7 @@ RetailFixture {
             tryVerify(function () { return receiptPdfs.files().length === 1 }, 5000)
             // Nothing more to look up or pay.
             verify(!workspace.confirmButton.enabled)
-            compare(requestCount(payPath), 1)
+            compare(requestCount(payPath), 2)
             return
         }
         compare(page.retailMessage, data.message)
@@ -167,8 +193,9 @@ RetailFixture {
         verify(!page.retailPaymentLocked())
         tryVerify(function () { return workspace.codeField.enabled }, 5000)
         verify(page.retailSubmitPay("287654321098765432"))
-        compare(requestCount(payPath), 2)
-        compare(bodies(payPath)[1].idempotencyKey === key, data.sameKey)
+        compare(requestCount(payPath), 3)
+        compare(bodies(payPath)[2].idempotencyKey === key, data.sameKey)
+        compare(bodies(payPath)[2].paymentCode, "287654321098765432")
         compare(receiptPdfs.files().length, 0)
     }
 
