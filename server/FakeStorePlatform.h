@@ -62,7 +62,8 @@ public:
     void installDemo();
     // The demo's counter sales: a small catalogue looked up by barcode or name, members
     // "ZELMC_DEMO…" with a balance, rights cards by mobile number, a quote with the member's price,
-    // payments that settle on their first poll, quick products and restocks.
+    // payments that settle on their first poll (one per idempotency key: a pay sent again under its
+    // key answers with that key's order and charges nothing again), quick products and restocks.
     void installDemoRetail();
     // The demo's after-sales: a refund request and a message, an appointment, and one paid order
     // whose refund the password "demo1234" or a WeChat scan (confirmed on the third poll) allows.
@@ -162,6 +163,7 @@ private:
     FakeReply demoRetailLookup(const RecordedRequest& request) const;
     FakeReply demoRetailQuote(const RecordedRequest& request) const;
     FakeReply demoRetailPay(const RecordedRequest& request);
+    QHash<QString, QJsonObject> m_demoRetailByKey; // idempotency key -> order
     // The demo's after-sales, appointments and refunds.
     QJsonArray m_demoAfterSales;
     QJsonArray m_demoAppointments;

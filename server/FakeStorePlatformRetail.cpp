@@ -145,6 +145,11 @@ FakeReply FakeStorePlatform::demoRetailQuote(const RecordedRequest& request) con
 
 FakeReply FakeStorePlatform::demoRetailPay(const RecordedRequest& request)
 {
+    // A pay sent again under its key is the same payment: its order as it stands.
+    const QString key = request.json().value(QStringLiteral("idempotencyKey")).toString();
+    if (const auto known = m_demoRetailByKey.constFind(key); !key.isEmpty() && known != m_demoRetailByKey.cend())
+        return FakeReply::json(
+            ok(QJsonObject { { QStringLiteral("paid"), true }, { QStringLiteral("order"), *known } }));
     const QString orderNo = QStringLiteral("ZR%1").arg(20260000 + ++m_demoRetailSerial);
     const QJsonObject quote
         = QJsonDocument::fromJson(demoRetailQuote(request).body).object().value(QStringLiteral("data")).toObject();
@@ -159,6 +164,8 @@ FakeReply FakeStorePlatform::demoRetailPay(const RecordedRequest& request)
         return FakeReply::json(
             ok(QJsonObject { { QStringLiteral("paid"), true }, { QStringLiteral("order"), order } }));
     });
+    if (!key.isEmpty())
+        m_demoRetailByKey.insert(key, order);
     QJsonObject pending = order;
     pending.insert(QStringLiteral("status"), QStringLiteral("pending"));
     return FakeReply::json(ok(QJsonObject { { QStringLiteral("order"), pending } }));

@@ -2324,6 +2324,8 @@ Item {
     function setOfflineRetailModeEnabled(checked) { RetailFlow.setModeEnabled(page, checked) }
     function retailSetMessage(message, error) { RetailFlow.setMessage(page, message, error) }
     function retailPaymentLocked() { return RetailFlow.paymentLocked(page) }
+    function retailPaymentOutcomeUnknown() { return RetailFlow.paymentUnknown(page) }
+    function retailRefuseWhileOutcomeUnknown() { return RetailFlow.refuseWhileUnknown(page) }
     function retailResetPaymentAttempt() { RetailFlow.resetPaymentAttempt(page) }
     function retailLookupProduct(text, source) { RetailFlow.lookupProduct(page, text, source) }
     function retailCanAutoAddProduct(item) { return RetailFlow.canAutoAdd(item) }
@@ -2368,6 +2370,8 @@ Item {
     function retailPaymentIsFailed(result) { return RetailCheckout.paymentIsFailed(result) }
     function retailPaymentOrderIdFromResult(result) { return RetailCheckout.paymentOrderId(result) }
     function retailPollPayment() { RetailCheckout.pollPayment(page) }
+    function retailLookUpPayment() { RetailCheckout.lookUpPayment(page) }
+    function retailDismissPaymentUnknown() { return RetailCheckout.dismissUnknown(page) }
     function retailPaymentSucceeded(result) { RetailCheckout.paymentSucceeded(page, result) }
     function retailPaymentFailed(result) { RetailCheckout.paymentFailed(page, result) }
     function retailIsMobileNumber(text) { return RetailCheckout.isMobile(text) }

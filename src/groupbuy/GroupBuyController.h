@@ -239,6 +239,8 @@ private:
     Q_PROPERTY(QString zelRetailPaymentJson READ zelRetailPaymentJson NOTIFY zelRetailPaymentJsonChanged)
     Q_PROPERTY(QString zelInventoryProductsJson READ zelInventoryProductsJson NOTIFY zelInventoryProductsJsonChanged)
     Q_PROPERTY(QString zelInventoryActionJson READ zelInventoryActionJson NOTIFY zelInventoryActionJsonChanged)
+    // A pay went out and its answer was lost: the customer may have been charged.
+    Q_PROPERTY(bool zelRetailPaymentUnknown READ zelRetailPaymentUnknown NOTIFY zelRetailPaymentUnknownChanged)
 public:
     QString zelRetailProductsJson() const { return m_zelRetailProductsJson; }
     QString zelRetailMemberJson() const { return m_zelRetailMemberJson; }
@@ -247,6 +249,7 @@ public:
     QString zelRetailPaymentJson() const { return m_zelRetailPaymentJson; }
     QString zelInventoryProductsJson() const { return m_zelInventoryProductsJson; }
     QString zelInventoryActionJson() const { return m_zelInventoryActionJson; }
+    bool zelRetailPaymentUnknown() const { return !m_zelRetailUnknownPay.isEmpty(); }
 
     // Each blocks until the platform answered; the store platform prices the items, the controller
     // sends no amount. A pay or poll answer also comes as zelRetailPaymentUpdated, pending or not.
@@ -264,6 +267,14 @@ public:
         const QString& rightsIdentity = QString(), bool rightsScannedCode = false,
         const QString& rightsCardTypeId = QString());
     Q_INVOKABLE bool pollZelRetailPayment(const QString& orderId);
+    // While a pay's outcome is unknown no other pay is sent. The lookup sends that pay again, the same
+    // body under the same key: the platform answers a key it knows with the order that key made and
+    // charges nothing again. Its answer is read as a pay's, and its own word (an order, or a refusal)
+    // ends the unknown outcome; a lookup whose answer is lost again, or that never went out, leaves it.
+    // The cashier who has checked that the customer was not charged may end it too. Clearing the
+    // retail state keeps it.
+    Q_INVOKABLE bool lookUpZelRetailPayment();
+    Q_INVOKABLE void dismissZelRetailPaymentUnknown();
     Q_INVOKABLE void clearZelRetailState();
     // Without a requestId each call makes a new one, so a repeated call is a second product or restock.
     Q_INVOKABLE bool createZelRetailProduct(const QString& storeId, const QString& barcode, const QString& name,
@@ -280,6 +291,8 @@ private:
     bool retailCallRefused();
     bool retailCallFailed(const ApiResult& result, const QString& fallback);
     std::optional<QJsonArray> retailItemsOrRefuse(const QString& storeId, const QString& itemsJson);
+    bool takeZelRetailPayAnswer(const ApiResult& result, const QJsonObject& body, bool resent);
+    void setZelRetailUnknownPay(const QJsonObject& body);
 
     QString m_zelRetailProductsJson;
     QString m_zelRetailMemberJson;
@@ -288,6 +301,9 @@ private:
     QString m_zelRetailPaymentJson;
     QString m_zelInventoryProductsJson;
     QString m_zelInventoryActionJson;
+    // The body of the pay whose answer was lost, kept for the lookup to send again; it holds the
+    // customer's payment code, so it is never logged and is dropped once the outcome is known.
+    QJsonObject m_zelRetailUnknownPay;
     // --- end of offline retail ---
 
     // --- after-sales, appointments and store-platform order refunds (GroupBuyControllerZelBusiness.cpp) ---
@@ -440,6 +456,7 @@ signals:
     void zelRetailPaymentJsonChanged();
     void zelInventoryProductsJsonChanged();
     void zelInventoryActionJsonChanged();
+    void zelRetailPaymentUnknownChanged();
     void zelBusinessJsonChanged();
     void zelRefundInFlightChanged();
     void errorMessageChanged();

@@ -2,6 +2,7 @@
 // its state) and the inventory calls of quick products and restock.
 #include "GroupBuyController.h"
 
+#include "GroupBuyLogging.h"
 #include "GroupBuyRepository.h"
 #include "ZelRetailItems.h"
 #include "backend/ApiResultJson.h"
@@ -20,6 +21,9 @@ const QString retailSignInFirstText = u"请先登录Zelmart账号"_s;
 const QString retailStoreMissingText = u"Zelmart门店范围为空，请重新登录Zelmart账号"_s;
 const QString retailEmptyArray = u"[]"_s;
 const QString retailEmptyObject = u"{}"_s;
+const QString retailPaymentUnknownText
+    = u"网络中断或超时，付款结果未知：请先查询付款结果，核实顾客是否已扣款，再决定是否重新收款"_s;
+const QString retailLookupUnknownText = u"付款结果查询失败：%1。付款结果仍未知，请稍后重新查询或核实顾客是否已扣款"_s;
 
 bool isRetailMobileNumber(const QString& text)
 {
@@ -211,6 +215,11 @@ bool GroupBuyController::payZelRetailOrder(const QString& storeId, const QString
 {
     setErrorMessage(QString());
     setRetailJson(m_zelRetailPaymentJson, retailEmptyObject, &GroupBuyController::zelRetailPaymentJsonChanged);
+    // The last pay may have charged the customer: nothing more is charged until that is known.
+    if (zelRetailPaymentUnknown()) {
+        setErrorMessage(retailPaymentUnknownText);
+        return false;
+    }
     if (retailCallRefused())
         return false;
     const std::optional<QJsonArray> items = retailItemsOrRefuse(storeId, itemsJson);
@@ -226,6 +235,31 @@ bool GroupBuyController::payZelRetailOrder(const QString& storeId, const QString
     if (!paymentCode.trimmed().isEmpty())
         body.insert("paymentCode"_L1, paymentCode.trimmed());
     const ApiResult result = m_repository->payZelRetailOrder(body, m_zelAccount, m_zelPassword);
+    return takeZelRetailPayAnswer(result, body, false);
+}
+
+// A pay's answer, first sent or sent again for a lost answer. A lost answer leaves the outcome
+// unknown and keeps the body to send again; anything else is the platform's word on the pay.
+bool GroupBuyController::takeZelRetailPayAnswer(const ApiResult& result, const QJsonObject& body, bool resent)
+{
+    const QString key = body.value("idempotencyKey"_L1).toString();
+    // A resend that never reached the platform, or whose answer is not its own, says nothing of the
+    // first pay, which may still have charged the customer.
+    const bool platformWord = result.isSuccess() || (result.requestSent && result.answerComplete);
+    const bool unknown = resent ? !platformWord : result.isAnswerLost();
+    if (unknown) {
+        qCWarning(lcGroupBuy).noquote() << "ZEL retail pay answer lost, outcome unknown: store="
+                + body.value("storeId"_L1).toString() + " key=" + key + " resent=" + (resent ? u"yes"_s : u"no"_s)
+                + " httpStatus=" + QString::number(result.httpStatus);
+        setZelRetailUnknownPay(body);
+        setErrorMessage(
+            resent ? retailLookupUnknownText.arg(apiErrorText(result, u"未收到应答"_s)) : retailPaymentUnknownText);
+        return false;
+    }
+    if (resent)
+        qCInfo(lcGroupBuy).noquote() << "ZEL retail pay with lost answer sent again and answered: key=" + key
+                + " code=" + QString::number(result.code);
+    setZelRetailUnknownPay(QJsonObject());
     if (retailCallFailed(result, u"线下收银付款失败"_s))
         return false;
     setRetailJson(m_zelRetailPaymentJson, apiResultDataJson(result), &GroupBuyController::zelRetailPaymentJsonChanged);
@@ -244,6 +278,38 @@ bool GroupBuyController::pollZelRetailPayment(const QString& orderId)
     setRetailJson(m_zelRetailPaymentJson, apiResultDataJson(result), &GroupBuyController::zelRetailPaymentJsonChanged);
     emit zelRetailPaymentUpdated(result.data().toObject());
     return true;
+}
+
+bool GroupBuyController::lookUpZelRetailPayment()
+{
+    setErrorMessage(QString());
+    if (!zelRetailPaymentUnknown())
+        return false;
+    setRetailJson(m_zelRetailPaymentJson, retailEmptyObject, &GroupBuyController::zelRetailPaymentJsonChanged);
+    if (retailCallRefused())
+        return false;
+    // Copied: the answer may drop the kept body.
+    const QJsonObject body = m_zelRetailUnknownPay;
+    const ApiResult result = m_repository->payZelRetailOrder(body, m_zelAccount, m_zelPassword);
+    return takeZelRetailPayAnswer(result, body, true);
+}
+
+void GroupBuyController::dismissZelRetailPaymentUnknown()
+{
+    if (!zelRetailPaymentUnknown())
+        return;
+    qCInfo(lcGroupBuy).noquote() << "ZEL retail payment with lost answer set aside by the cashier: key="
+            + m_zelRetailUnknownPay.value("idempotencyKey"_L1).toString();
+    setZelRetailUnknownPay(QJsonObject());
+    setErrorMessage(QString());
+}
+
+void GroupBuyController::setZelRetailUnknownPay(const QJsonObject& body)
+{
+    const bool wasUnknown = zelRetailPaymentUnknown();
+    m_zelRetailUnknownPay = body;
+    if (wasUnknown != zelRetailPaymentUnknown())
+        emit zelRetailPaymentUnknownChanged();
 }
 
 bool GroupBuyController::createZelRetailProduct(const QString& storeId, const QString& barcode, const QString& name,

@@ -50,7 +50,7 @@ QJsonObject listedOrder(const QString& historyJson, const QString& orderNo)
 
 // The demo backend program's store platform, as scripts/run.sh starts it, under the station's own
 // store-platform client on a real socket: the day's orders, ticket lookup and verification, and
-// the return of a counter sale.
+// a counter-sale pay sent again under its key, and the return of a counter sale.
 class tst_DemoStorePlatformProgram : public QObject {
     Q_OBJECT
 
@@ -153,6 +153,28 @@ private slots:
             qPrintable(c().errorMessage()));
         QVERIFY(c().fetchDetail(ticket, 0, 3));
         QCOMPARE(c().couponAvailableCount(), 1);
+    }
+
+    // A counter-sale pay sent again under its key, as the lookup of a lost answer sends it, is
+    // answered with the order that key made; another key makes another order.
+    void counterSalePaySentAgainUnderItsKey()
+    {
+        const QString items = uR"([{"productId":"p-water","quantity":2}])"_s;
+        QVERIFY2(c().payZelRetailOrder(
+                     u"demo-store-1"_s, items, QString(), false, true, u"134567890123456789"_s, u"retail-demo-key"_s),
+            qPrintable(c().errorMessage()));
+        const QString orderNo = objectOf(c().zelRetailPaymentJson())[u"order"_s][u"orderNo"_s].toString();
+        QVERIFY(!orderNo.isEmpty());
+        QVERIFY(c().payZelRetailOrder(
+            u"demo-store-1"_s, items, QString(), false, true, u"134567890123456789"_s, u"retail-demo-key"_s));
+        QCOMPARE(objectOf(c().zelRetailPaymentJson())[u"order"_s][u"orderNo"_s].toString(), orderNo);
+        QCOMPARE(objectOf(c().zelRetailPaymentJson())[u"paid"_s].toBool(), true);
+
+        QVERIFY(c().payZelRetailOrder(
+            u"demo-store-1"_s, items, QString(), false, true, u"134567890123456789"_s, u"retail-other-key"_s));
+        const QString other = objectOf(c().zelRetailPaymentJson())[u"order"_s][u"orderNo"_s].toString();
+        QVERIFY(!other.isEmpty());
+        QVERIFY(other != orderNo);
     }
 
     // The counter sale is returned once and joins the refund records.

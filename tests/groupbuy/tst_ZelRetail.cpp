@@ -8,6 +8,8 @@
 #include <QSignalSpy>
 #include <QUrlQuery>
 
+Q_DECLARE_METATYPE(FakeReply)
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -19,6 +21,32 @@ const QString rightsPath = u"api/open/v1/rights-card/resolve"_s;
 const QString quickPath = u"api/open/v1/products/quick"_s;
 const QString purchasePath = u"api/open/v1/inventory/purchases"_s;
 const QString inventoryPath = u"api/open/v1/inventory/products"_s;
+const QString unknownText = u"网络中断或超时，付款结果未知：请先查询付款结果，核实顾客是否已扣款，再决定是否重新收款"_s;
+
+// A reverse proxy's error page in place of the platform's answer.
+FakeReply gatewayPage(int status, const QByteArray& html)
+{
+    FakeReply reply;
+    reply.status = status;
+    reply.body = html;
+    reply.contentType = "text/html";
+    return reply;
+}
+
+// What can come back, or not, after a pay went out: only the platform's envelope is its word.
+void addLostPayAnswers()
+{
+    QTest::addColumn<FakeReply>("reply");
+    FakeReply cut = FakeReply::json(FakeStorePlatform::ok(QJsonObject { { u"paid"_s, true } }));
+    cut.cutUnlengthed = true;
+    FakeReply dropped;
+    dropped.closeConnection = true;
+    QTest::newRow("502 page") << gatewayPage(502, "<html><h1>502 Bad Gateway</h1><hr>nginx</html>");
+    QTest::newRow("504 page") << gatewayPage(504, "<html><h1>504 Gateway Time-out</h1><hr>nginx</html>");
+    QTest::newRow("HTML page with status 200") << gatewayPage(200, "<!DOCTYPE html><html>系统维护中</html>");
+    QTest::newRow("body cut where no length marks its end") << cut;
+    QTest::newRow("connection dropped after the request") << dropped;
+}
 
 QJsonValue json(const QString& text)
 {
@@ -83,6 +111,10 @@ private slots:
     void customerKeys();
     void payKeyAndUpdate();
     void failedPayAndPoll();
+    void lostPayAnswerIsUnknown_data();
+    void lostPayAnswerIsUnknown();
+    void lookupEndsUnknown_data();
+    void lookupEndsUnknown();
     void refusalsSendNothing_data();
     void refusalsSendNothing();
     void quickProductBody();
@@ -313,6 +345,145 @@ void tst_ZelRetail::failedPayAndPoll()
     QCOMPARE(s.controller.errorMessage(), u"付款码已失效"_s);
     QCOMPARE(s.controller.zelRetailPaymentJson(), u"{}"_s);
     QCOMPARE(updated.count(), 0);
+}
+
+void tst_ZelRetail::lostPayAnswerIsUnknown_data()
+{
+    addLostPayAnswers();
+}
+
+void tst_ZelRetail::lostPayAnswerIsUnknown()
+{
+    QFETCH(FakeReply, reply);
+    Station s;
+    QVERIFY(s.zel.isValid());
+    QVERIFY(s.signIn());
+    const QString items = uR"([{"productId":"A"}])"_s;
+    QSignalSpy updated(&s.controller, &GroupBuyController::zelRetailPaymentUpdated);
+    QSignalSpy unknown(&s.controller, &GroupBuyController::zelRetailPaymentUnknownChanged);
+    s.zel.platform.scriptReply(payPath, reply);
+
+    QVERIFY(!s.controller.payZelRetailOrder(u"s-1"_s, items, QString(), false, true, u"1234"_s, u"key-1"_s));
+    QVERIFY(s.controller.zelRetailPaymentUnknown());
+    QCOMPARE(unknown.count(), 1);
+    QCOMPARE(s.controller.errorMessage(), unknownText);
+    QCOMPARE(updated.count(), 0);
+
+    // No other pay goes out, under this key or another, and clearing the checkout keeps it.
+    QVERIFY(!s.controller.payZelRetailOrder(u"s-1"_s, items, QString(), false, true, u"1234"_s, u"key-1"_s));
+    QVERIFY(!s.controller.payZelRetailOrder(u"s-1"_s, items, QString(), false, true, u"5678"_s, u"key-2"_s));
+    s.controller.clearZelRetailState();
+    QVERIFY(!s.controller.payZelRetailOrder(u"s-1"_s, items));
+    QCOMPARE(s.controller.errorMessage(), unknownText);
+    QCOMPARE(s.count(payPath), 1);
+    QVERIFY(s.controller.zelRetailPaymentUnknown());
+
+    // The cashier has checked the customer's phone: the next pay goes out.
+    s.controller.dismissZelRetailPaymentUnknown();
+    QVERIFY(!s.controller.zelRetailPaymentUnknown());
+    QCOMPARE(unknown.count(), 2);
+    // The pay kept for the lookup went with it.
+    QVERIFY(!s.controller.lookUpZelRetailPayment());
+    QCOMPARE(s.count(payPath), 1);
+    QVERIFY(s.controller.payZelRetailOrder(u"s-1"_s, items, QString(), false, true, u"5678"_s, u"key-1"_s));
+    QCOMPARE(s.count(payPath), 2);
+    QCOMPARE(s.lastBody(payPath).value(u"idempotencyKey"_s).toString(), u"key-1"_s);
+}
+
+void tst_ZelRetail::lookupEndsUnknown_data()
+{
+    QTest::addColumn<FakeReply>("answer");
+    QTest::addColumn<bool>("signInLost");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<bool>("known");
+    QTest::addColumn<QString>("paymentJson");
+    QTest::addColumn<QString>("message");
+
+    const QJsonObject paid { { u"paid"_s, true },
+        { u"order"_s, QJsonObject { { u"id"_s, u"ZR-9"_s }, { u"status"_s, u"paid"_s } } } };
+    FakeReply dropped;
+    dropped.closeConnection = true;
+    const QString stillUnknown = u"付款结果查询失败：%1。付款结果仍未知，请稍后重新查询或核实顾客是否已扣款"_s;
+    QTest::newRow("paid") << okReply(paid) << false << true << true
+                          << uR"({"order":{"id":"ZR-9","status":"paid"},"paid":true})"_s << QString();
+    QTest::newRow("closed") << okReply(QJsonObject { { u"order"_s, QJsonObject { { u"status"_s, u"closed"_s } } } })
+                            << false << true << true << uR"({"order":{"status":"closed"}})"_s << QString();
+    QTest::newRow("awaited") << okReply(QJsonObject { { u"order"_s, QJsonObject { { u"id"_s, u"ZR-9"_s } } } }) << false
+                             << true << true << uR"({"order":{"id":"ZR-9"}})"_s << QString();
+    // The platform's own no to the pay: nobody was charged under the key.
+    QTest::newRow("refused") << FakeStorePlatform::rejection(u"付款码已过期"_s) << false << false << true << u"{}"_s
+                             << u"付款码已过期"_s;
+    QTest::newRow("gateway page") << gatewayPage(502, "<html>502 Bad Gateway</html>") << false << false << false
+                                  << u"{}"_s << stillUnknown.arg(u"服务器返回的数据无法识别，请稍后重试"_s);
+    QTest::newRow("dropped") << dropped << false << false << false << u"{}"_s << QString();
+    // The session ran out and its sign-in failed: the pay did not go out again and says nothing.
+    QTest::newRow("not sent again") << FakeReply() << true << false << false << u"{}"_s
+                                    << stillUnknown.arg(u"账号或密码错误"_s);
+}
+
+void tst_ZelRetail::lookupEndsUnknown()
+{
+    QFETCH(FakeReply, answer);
+    QFETCH(bool, signInLost);
+    QFETCH(bool, ok);
+    QFETCH(bool, known);
+    QFETCH(QString, paymentJson);
+    QFETCH(QString, message);
+    Station s;
+    QVERIFY(s.zel.isValid());
+    QVERIFY(s.signIn());
+    const QString items = uR"([{"productId":"A","quantity":2}])"_s;
+    // Nothing to look up while no outcome is unknown.
+    QVERIFY(!s.controller.lookUpZelRetailPayment());
+    QCOMPARE(s.count(payPath), 0);
+    FakeReply dropped;
+    dropped.closeConnection = true;
+    s.zel.platform.scriptReply(payPath, dropped);
+    QVERIFY(!s.controller.payZelRetailOrder(
+        u" s-1 "_s, items, u"ZELMC_1"_s, true, true, u"134567890123456789"_s, u"key-1"_s));
+    QVERIFY(s.controller.zelRetailPaymentUnknown());
+    const QJsonObject firstPay = s.lastBody(payPath);
+    QSignalSpy updated(&s.controller, &GroupBuyController::zelRetailPaymentUpdated);
+    QSignalSpy unknown(&s.controller, &GroupBuyController::zelRetailPaymentUnknownChanged);
+
+    if (signInLost) {
+        s.zel.platform.expireTokens();
+        s.zel.platform.scriptRejection(loginPath, u"账号或密码错误"_s);
+    } else {
+        s.zel.platform.scriptReply(payPath, answer);
+    }
+    QCOMPARE(s.controller.lookUpZelRetailPayment(), ok);
+    // The lookup is the same pay again: the same body, key and customer code.
+    const QList<RecordedRequest> pays = s.zel.platform.requestsTo(payPath);
+    QCOMPARE(pays.size(), 2);
+    QCOMPARE(pays.last().json(), firstPay);
+    QCOMPARE(firstPay.value(u"idempotencyKey"_s).toString(), u"key-1"_s);
+    QCOMPARE(firstPay.value(u"paymentCode"_s).toString(), u"134567890123456789"_s);
+    QCOMPARE(s.controller.zelRetailPaymentUnknown(), !known);
+    QCOMPARE(unknown.count(), known ? 1 : 0);
+    QCOMPARE(s.controller.zelRetailPaymentJson(), paymentJson);
+    // An order comes once, as a pay's answer does.
+    QCOMPARE(updated.count(), ok ? 1 : 0);
+    if (!message.isEmpty())
+        QCOMPARE(s.controller.errorMessage(), message);
+    if (known) {
+        // Settled: no copy of the pay is kept to send again, and the next pay goes out.
+        QVERIFY(!s.controller.lookUpZelRetailPayment());
+        QCOMPARE(s.count(payPath), 2);
+        QVERIFY(s.controller.payZelRetailOrder(u"s-1"_s, items, QString(), false, true, u"5678"_s, u"key-2"_s));
+        QCOMPARE(s.count(payPath), 3);
+        return;
+    }
+    QVERIFY2(s.controller.errorMessage().contains(u"付款结果仍未知"_s), qPrintable(s.controller.errorMessage()));
+    QVERIFY(!s.controller.payZelRetailOrder(u"s-1"_s, items, QString(), false, true, u"5678"_s, u"key-2"_s));
+    QCOMPARE(s.count(payPath), 2);
+    // The next lookup, past any wait before signing in again, sends the same pay once more and
+    // takes the platform's answer.
+    s.zel.clock.advanceMs(30000);
+    QVERIFY2(s.controller.lookUpZelRetailPayment(), qPrintable(s.controller.errorMessage()));
+    QVERIFY(!s.controller.zelRetailPaymentUnknown());
+    QCOMPARE(s.zel.platform.requestsTo(payPath).last().json(), firstPay);
+    QCOMPARE(updated.count(), 1);
 }
 
 void tst_ZelRetail::refusalsSendNothing_data()

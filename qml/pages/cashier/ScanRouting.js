@@ -164,6 +164,9 @@ function handleCompleted(page, rawCode, fromSerial) {
 }
 
 function routeRetail(page, code) {
+    // No code starts anything while the last pay's outcome is unknown.
+    if (page.retailRefuseWhileOutcomeUnknown())
+        return "retailRefused"
     const active = page.activeSmartScanPurpose
     if (active === "retailRights") {
         finish(page, "retailRights")

@@ -1102,6 +1102,22 @@ void StorePlatformHandle::scriptDrop(const QString& apiPath)
     m_platform.scriptReply(apiPath, reply);
 }
 
+void StorePlatformHandle::scriptPage(const QString& apiPath, int status, const QString& html)
+{
+    FakeReply reply;
+    reply.status = status;
+    reply.body = html.toUtf8();
+    reply.contentType = "text/html";
+    m_platform.scriptReply(apiPath, reply);
+}
+
+void StorePlatformHandle::scriptCutAnswer(const QString& apiPath, const QJsonValue& data)
+{
+    FakeReply reply = FakeReply::json(FakeStorePlatform::ok(data));
+    reply.cutUnlengthed = true;
+    m_platform.scriptReply(apiPath, reply);
+}
+
 void StorePlatformHandle::dropRoute(const QString& apiPath)
 {
     m_platform.dropRoute(apiPath);

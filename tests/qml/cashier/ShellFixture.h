@@ -436,6 +436,10 @@ public:
     Q_INVOKABLE QVariantList requestQueries(const QString& apiPath) const;
     // The next request to a path loses its connection without an answer.
     Q_INVOKABLE void scriptDrop(const QString& apiPath);
+    // The next request to a path gets a reverse proxy's HTML page with this status instead.
+    Q_INVOKABLE void scriptPage(const QString& apiPath, int status, const QString& html);
+    // The next answer of a path is cut halfway, where no length marks its end.
+    Q_INVOKABLE void scriptCutAnswer(const QString& apiPath, const QJsonValue& data);
     // Every request to a path loses its connection, retries included, until stopDropping.
     Q_INVOKABLE void dropRoute(const QString& apiPath);
     Q_INVOKABLE void stopDropping();

@@ -10,6 +10,7 @@ Rectangle {
 
     required property CashierPage page
     readonly property bool locked: page.retailPaymentLocked()
+    readonly property bool outcomeUnknown: page.retailPaymentOutcomeUnknown()
     readonly property bool cartEmpty: page.retailCartItems.length === 0
     readonly property int payableCents: page.retailPayableAmountCents()
     readonly property bool codeFieldEnabled: !cartEmpty && !locked && payableCents > 0
@@ -31,6 +32,8 @@ Rectangle {
     readonly property alias codeField: codeField
     readonly property alias confirmButton: confirmButton
     readonly property alias clearButton: clearButton
+    readonly property alias unknownLine: unknownLine
+    readonly property alias unknownDismissButton: unknownDismissButton
     readonly property alias productSubmitTimer: productSubmitTimer
     readonly property alias rightsSubmitTimer: rightsSubmitTimer
     readonly property alias paymentSubmitTimer: paymentSubmitTimer
@@ -40,6 +43,13 @@ Rectangle {
     border.width: 1
     border.color: page.softBorderColor
     Accessible.ignored: true
+
+    // The code field goes as the answer is lost; the lookup takes the keyboard, so a Return the
+    // cashier or a scanner sends next asks for the order instead of charging again.
+    onOutcomeUnknownChanged: {
+        if (outcomeUnknown && visible)
+            Qt.callLater(function () { confirmButton.forceActiveFocus(Qt.OtherFocusReason) })
+    }
 
     Timer {
         id: productSubmitTimer
@@ -91,6 +101,13 @@ Rectangle {
             codeField.forceActiveFocus(Qt.TabFocusReason)
         else
             confirmButton.forceActiveFocus(Qt.TabFocusReason)
+    }
+
+    function focusAfterConfirm() {
+        if (unknownDismissButton.visible)
+            unknownDismissButton.forceActiveFocus(Qt.TabFocusReason)
+        else
+            clearButton.forceActiveFocus(Qt.TabFocusReason)
     }
 
     function tabKey(event) {
@@ -521,16 +538,18 @@ Rectangle {
 
                 page: workspace.page
                 font.pixelSize: 17
-                text: workspace.page.retailPaymentOrderId.length > 0 ? qsTr("查询支付结果")
-                                                                     : workspace.payableCents > 0 ? qsTr("确认付款")
-                                                                                                  : qsTr("确认余额支付")
-                enabled: !workspace.cartEmpty && !workspace.page.retailPaymentBusy
+                text: workspace.outcomeUnknown ? qsTr("查询付款结果")
+                                               : workspace.page.retailPaymentOrderId.length > 0
+                                                 ? qsTr("查询支付结果")
+                                                 : workspace.payableCents > 0 ? qsTr("确认付款") : qsTr("确认余额支付")
+                // An unknown outcome is looked up also after the checkout was cleared from outside.
+                enabled: (!workspace.cartEmpty || workspace.outcomeUnknown) && !workspace.page.retailPaymentBusy
                 onClicked: workspace.page.retailConfirmPayment()
                 Keys.onPressed: function (event) {
                     // Keys not taken here go on to the item itself.
                     event.accepted = false
                     if (workspace.tabKey(event)) {
-                        clearButton.forceActiveFocus(Qt.TabFocusReason)
+                        workspace.focusAfterConfirm()
                     } else if (workspace.backtabKey(event)) {
                         if (workspace.codeFieldEnabled)
                             codeField.forceActiveFocus(Qt.BacktabFocusReason)
@@ -561,6 +580,57 @@ Rectangle {
                     event.accepted = false
                     if (workspace.tabKey(event))
                         workspace.page.focusRetailProductField()
+                    else if (workspace.backtabKey(event) && unknownDismissButton.visible)
+                        unknownDismissButton.forceActiveFocus(Qt.BacktabFocusReason)
+                    else if (workspace.backtabKey(event))
+                        confirmButton.forceActiveFocus(Qt.BacktabFocusReason)
+                    else
+                        return
+                    event.accepted = true
+                }
+            }
+        }
+
+        // A pay whose answer was lost: what the cashier does about it. The confirm button looks
+        // the order up; this button sets the outcome aside once the customer shows no charge.
+        RowLayout {
+            Layout.fillWidth: true
+            visible: workspace.outcomeUnknown
+            spacing: 10
+
+            Text {
+                id: unknownLine
+
+                Layout.fillWidth: true
+                text: qsTr("付款结果未知，顾客可能已被扣款：请先查询付款结果，或核实顾客未扣款后重新收款")
+                wrapMode: Text.Wrap
+                font.pixelSize: 16
+                font.bold: true
+                color: "#d97706"
+                Accessible.role: Accessible.AlertMessage
+                Accessible.name: text
+            }
+
+            ActionButton {
+                id: unknownDismissButton
+
+                page: workspace.page
+                secondary: true
+                font.pixelSize: 15
+                topPadding: 8
+                bottomPadding: 8
+                text: qsTr("已核实未扣款，重新收款")
+                Accessible.name: qsTr("已核实顾客未扣款，重新收款")
+                enabled: !workspace.page.retailPaymentBusy
+                onClicked: {
+                    if (workspace.page.retailDismissPaymentUnknown())
+                        Qt.callLater(workspace.focusAfterCart)
+                }
+                Keys.onPressed: function (event) {
+                    // Keys not taken here go on to the item itself.
+                    event.accepted = false
+                    if (workspace.tabKey(event))
+                        confirmButton.forceActiveFocus(Qt.TabFocusReason)
                     else if (workspace.backtabKey(event))
                         confirmButton.forceActiveFocus(Qt.BacktabFocusReason)
                     else

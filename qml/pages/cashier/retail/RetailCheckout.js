@@ -27,6 +27,8 @@ function handleMemberOrPaymentCode(page, code) {
     const text = Values.textOf(code).trim()
     if (text.length === 0)
         return false
+    if (Flow.refuseWhileUnknown(page))
+        return false
     const feedback = page.feedback()
     if (feedback)
         feedback.playScanSuccessCue()
@@ -240,6 +242,8 @@ function submitPay(page, paymentCode) {
         Flow.setMessage(page, qsTr("付款请求正在处理中，请勿重复操作"), false)
         return false
     }
+    if (Flow.refuseWhileUnknown(page))
+        return false
     if (page.retailPaymentOrderId.length > 0) {
         Flow.setMessage(page, qsTr("当前订单正在确认支付结果"), false)
         pollPayment(page)
@@ -260,12 +264,29 @@ function submitPay(page, paymentCode) {
                                      true, code, page.retailIdempotencyKey, page.retailRightsIdentity,
                                      page.retailRightsScannedCode, "")
     page.retailPaymentBusy = false
+    return takePayAnswer(page, ok)
+}
+
+// The answer to a pay, or to the same pay sent again by the lookup: still unknown, refused, or an
+// order that is settled, failed or awaited under its id.
+function takePayAnswer(page, ok) {
+    const zel = Flow.controller(page)
+    if (Flow.paymentUnknown(page)) {
+        // A payment code is good for one charge, and this one may have been used.
+        page.retailPaymentInputText = ""
+        // Its own words: a transport text would be turned into a plain failure.
+        Flow.setMessage(page, Values.textOf(zel.errorMessage), true)
+        return false
+    }
     if (!ok) {
         Flow.setMessage(page, Flow.failureText(page, qsTr("线下收银付款失败")), true)
         return false
     }
     page.retailPaymentInputText = ""
-    const result = page.parseJsonObjectText(zel.zelRetailPaymentJson, {})
+    return takePaymentResult(page, page.parseJsonObjectText(zel.zelRetailPaymentJson, {}))
+}
+
+function takePaymentResult(page, result) {
     if (paymentIsSuccess(result)) {
         paymentSucceeded(page, result)
         return true
@@ -400,8 +421,35 @@ function paymentFailed(page, result) {
     Flow.setMessage(page, message.length > 0 ? message : qsTr("线下零售付款失败"), true)
 }
 
-// The confirm button: poll an awaited order, else pay with the typed code or from the balance.
+// The pay whose answer was lost is sent again, the same body under the same key: the platform
+// answers a key it knows with that key's order and charges nothing again, and one it never received
+// with a pay made now. Its answer is taken as a pay's; a lost one leaves the outcome unknown.
+function lookUpPayment(page) {
+    if (page.retailPaymentBusy || !Flow.paymentUnknown(page))
+        return
+    const zel = Flow.controller(page)
+    page.retailPaymentBusy = true
+    const ok = zel.lookUpZelRetailPayment()
+    page.retailPaymentBusy = false
+    takePayAnswer(page, ok)
+}
+
+// The cashier has checked that the customer was not charged; the checkout and its key stay.
+function dismissUnknown(page) {
+    if (!Flow.paymentUnknown(page))
+        return false
+    Flow.controller(page).dismissZelRetailPaymentUnknown()
+    Flow.setMessage(page, qsTr("已核实顾客未扣款，可重新收款"), false)
+    return true
+}
+
+// The confirm button: look up a pay whose answer was lost, poll an awaited order, else pay with
+// the typed code or from the balance.
 function confirm(page) {
+    if (Flow.paymentUnknown(page)) {
+        lookUpPayment(page)
+        return
+    }
     if (page.retailPaymentOrderId.length > 0) {
         pollPayment(page)
         return

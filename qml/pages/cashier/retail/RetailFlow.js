@@ -85,7 +85,21 @@ function setMessage(page, message, error) {
 }
 
 function paymentLocked(page) {
-    return page.retailPaymentBusy === true || page.retailPaymentOrderId.length > 0
+    return page.retailPaymentBusy === true || page.retailPaymentOrderId.length > 0 || paymentUnknown(page)
+}
+
+// A pay whose answer was lost may have charged the customer: the checkout stays as it was sent,
+// under its key, until the order is looked up or the cashier sets the outcome aside.
+function paymentUnknown(page) {
+    return controller(page).zelRetailPaymentUnknown === true
+}
+
+// Says why nothing new starts while the outcome is unknown; false when it is known.
+function refuseWhileUnknown(page) {
+    if (!paymentUnknown(page))
+        return false
+    setMessage(page, qsTr("上一笔付款结果未知，未发起新的收款：请先查询付款结果，或核实顾客未扣款后重新收款"), true)
+    return true
 }
 
 function resetPaymentAttempt(page) {
@@ -186,6 +200,8 @@ function subtotalCents(entry) {
 function lookupProduct(page, text, source) {
     const query = Values.textOf(text).trim()
     if (query.length === 0 || !modeSelected(page))
+        return
+    if (refuseWhileUnknown(page))
         return
     if (paymentLocked(page)) {
         setMessage(page, qsTr("请先完成当前付款"), true)

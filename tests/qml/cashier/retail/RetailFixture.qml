@@ -41,6 +41,8 @@ PromptTestCase {
         AppPlatform.profile = "windows"
         if (groupBuyController.zelAuthenticated)
             groupBuyController.logoutZel()
+        // An unknown outcome outlives the session; the next test starts without one.
+        groupBuyController.dismissZelRetailPaymentUnknown()
         settingsController.offlineRetailModeEnabled = false
         settingsController.zelRetailSpeechEnabled = true
         settingsController.groupBuySpeechEnabled = true
@@ -127,6 +129,17 @@ PromptTestCase {
     function lastBody(path) {
         const all = bodies(path)
         return all.length > 0 ? all[all.length - 1] : null
+    }
+
+    // The next pay goes out and its answer does not come back as the platform's own: a reverse
+    // proxy's page, a body cut where no length marks its end, or a dropped connection.
+    function losePayAnswer(how) {
+        if (how === "drop")
+            storePlatform.scriptDrop(payPath)
+        else if (how === "cut")
+            storePlatform.scriptCutAnswer(payPath, { paid: true, order: { id: "ZR-1", status: "paid" } })
+        else
+            storePlatform.scriptPage(payPath, how.status, how.html)
     }
 
     function quantities(page) {

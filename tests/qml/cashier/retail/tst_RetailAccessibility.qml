@@ -127,6 +127,56 @@ RetailFixture {
         verify(announced("请选择具体商品或规格"), "a status is spoken")
     }
 
+    // A pay whose answer was lost: the workspace says so in an alert, the keyboard reaches the
+    // lookup and the cashier's "not charged" action, and that action, pressed from the keyboard,
+    // frees the code field for the next pay under the same key.
+    function test_unknown_outcome_by_keyboard() {
+        const page = retailPage()
+        storePlatform.setOpenAnswer("POST", quotePath, { amountCents: 200, payableCents: 200, needPaymentCode: true })
+        add(page, water)
+        const workspace = workspaceOf(page)
+        accessibilityAnnouncer.reset()
+        storePlatform.setOpenAnswer("POST", payPath, { paid: true, order: { id: "ZR-8", status: "paid" } })
+        losePayAnswer("drop")
+        workspace.codeField.forceActiveFocus(Qt.TabFocusReason)
+        page.retailPaymentInputText = "134567890123456789"
+        keyClick(Qt.Key_Return)
+        verify(page.retailPaymentOutcomeUnknown())
+        tryVerify(function () { return workspace.confirmButton.activeFocus }, 5000)
+        waitForFrame(workspace)
+        compare(workspace.unknownLine.Accessible.role, Accessible.AlertMessage)
+        compare(workspace.unknownLine.Accessible.name,
+                "付款结果未知，顾客可能已被扣款：请先查询付款结果，或核实顾客未扣款后重新收款")
+        verify(announced("网络中断或超时，付款结果未知：请先查询付款结果，核实顾客是否已扣款，再决定是否重新收款"),
+               "the unknown outcome is spoken")
+        const stops = collectReachable(workspace, [])
+        compare(stops.map(spoken), ["矿泉水，数量1，金额2.00元", "查询付款结果", "已核实顾客未扣款，重新收款"])
+        stops.forEach(function (stop) { verify(hasFocusRing(stop), "no focus ring on " + spoken(stop)) })
+        compare(workspace.unknownDismissButton.Accessible.role, Accessible.Button)
+
+        // Tab goes from the lookup to the action and back; Shift+Tab from the action too.
+        keyClick(Qt.Key_Tab)
+        verify(workspace.unknownDismissButton.activeFocus)
+        keyClick(Qt.Key_Tab)
+        verify(workspace.confirmButton.activeFocus)
+        keyClick(Qt.Key_Tab)
+        verify(workspace.unknownDismissButton.activeFocus)
+        keyClick(Qt.Key_Backtab, Qt.ShiftModifier)
+        verify(workspace.confirmButton.activeFocus)
+        keyClick(Qt.Key_Tab)
+
+        keyClick(Qt.Key_Return)
+        verify(!page.retailPaymentOutcomeUnknown())
+        compare(page.retailMessage, "已核实顾客未扣款，可重新收款")
+        tryVerify(function () { return workspace.codeField.activeFocus }, 5000, "the next code goes to the field")
+        const key = lastBody(payPath).idempotencyKey
+        page.retailPaymentInputText = "287654321098765432"
+        keyClick(Qt.Key_Return)
+        compare(requestCount(payPath), 2)
+        compare(lastBody(payPath).idempotencyKey, key)
+        compare(lastBody(payPath).paymentCode, "287654321098765432")
+    }
+
     function announced(text) {
         return accessibilityAnnouncer.announcements.indexOf(text) >= 0
     }

@@ -22,6 +22,14 @@ RetailFixture {
         return bodies(payPath).map(function (body) { return body.idempotencyKey })
     }
 
+    readonly property string unknownText: "网络中断或超时，付款结果未知：请先查询付款结果，核实顾客是否已扣款，再决定是否重新收款"
+    readonly property string refusedText: "上一笔付款结果未知，未发起新的收款：请先查询付款结果，或核实顾客未扣款后重新收款"
+
+    function gatewayPage(title) {
+        return "<html>\r\n<head><title>" + title + "</title></head>\r\n<body>\r\n<center><h1>" + title
+                + "</h1></center>\r\n<hr><center>nginx</center>\r\n</body>\r\n</html>\r\n"
+    }
+
     function test_retry_keeps_the_key_and_a_change_makes_a_new_one() {
         const page = retailPage()
         quoted(page)
@@ -29,6 +37,8 @@ RetailFixture {
         verify(!page.retailSubmitPay("134567890123456789"))
         verify(page.retailError && page.retailMessage.length > 0)
         compare(page.retailCartItems.length, 1)
+        // The cashier has seen no charge on the customer's phone.
+        verify(page.retailDismissPaymentUnknown())
         storePlatform.scriptRejection(payPath, "付款码已过期")
         verify(!page.retailSubmitPay("134567890123456789"))
         compare(page.retailMessage, "付款码已过期")
@@ -43,6 +53,150 @@ RetailFixture {
         verify(sent.every(function (key) { return key === sent[0] }), JSON.stringify(sent))
         verify(/^retail-\d+-\d+$/.test(sent[0]), sent[0])
         verify(last !== sent[0])
+    }
+
+    // The platform may have charged the customer when the answer to a pay is not its own: the
+    // checkout says the outcome is unknown and stays as it was sent, under its key, and neither
+    // the code field's Return, a wedge scanner's code nor the confirm button charges again. The
+    // only pay that goes out is the lookup's: the same body under the same key.
+    function test_lost_pay_answer_is_unknown_and_not_paid_again_data() {
+        return [
+            { tag: "502 page", how: { status: 502, html: gatewayPage("502 Bad Gateway") } },
+            { tag: "504 page", how: { status: 504, html: gatewayPage("504 Gateway Time-out") } },
+            { tag: "HTML page with status 200",
+              how: { status: 200, html: "<!DOCTYPE html><html><body>系统维护中</body></html>" } },
+            { tag: "body cut where no length marks its end", how: "cut" },
+            { tag: "connection dropped after the request", how: "drop" }
+        ]
+    }
+
+    function test_lost_pay_answer_is_unknown_and_not_paid_again(data) {
+        const page = retailPage()
+        quoted(page)
+        logCapture.start()
+        const workspace = workspaceOf(page)
+        losePayAnswer(data.how)
+        workspace.codeField.forceActiveFocus(Qt.TabFocusReason)
+        page.retailPaymentInputText = "134567890123456789"
+        keyClick(Qt.Key_Return)
+        compare(requestCount(payPath), 1)
+        verify(page.retailPaymentOutcomeUnknown())
+        compare(page.retailMessage, unknownText)
+        verify(page.retailError)
+        verify(workspace.unknownLine.visible)
+        compare(page.retailCartItems.length, 1)
+        compare(page.retailPaymentInputText, "", "the used code is not offered again")
+        verify(!workspace.codeField.enabled)
+        const key = page.retailIdempotencyKey
+        const sent = JSON.stringify(lastBody(payPath))
+        compare(lastBody(payPath).idempotencyKey, key)
+        compare(workspace.confirmButton.text, "查询付款结果")
+        tryVerify(function () { return workspace.confirmButton.activeFocus }, 5000, "the lookup has the keys")
+
+        // Return sends the pay again; its answer is lost too, so the outcome stays unknown.
+        losePayAnswer(data.how)
+        keyClick(Qt.Key_Return)
+        compare(requestCount(payPath), 2)
+        compare(JSON.stringify(lastBody(payPath)), sent, "the same body under the same key")
+        compare(lastBody(payPath).paymentCode, "134567890123456789")
+        verify(page.retailPaymentOutcomeUnknown())
+        verify(page.retailMessage.indexOf("付款结果仍未知") >= 0, page.retailMessage)
+
+        // The code field's Return, the wedge's code and Enter, and the button again charge nobody
+        // new: the button's lookup is the same pay once more.
+        page.retailHandleMemberOrPaymentCode("134567890123456789")
+        compare(page.retailMessage, refusedText)
+        page.retailMessage = ""
+        scanController.inputText("287654321098765432\r")
+        compare(page.retailMessage, refusedText)
+        verify(!page.retailSubmitPay("287654321098765432"))
+        compare(requestCount(payPath), 2)
+        losePayAnswer("drop")
+        mouseClick(workspace.confirmButton)
+        compare(requestCount(payPath), 3)
+        verify(page.retailPaymentOutcomeUnknown())
+        compare(bodies(payPath).filter(function (body) { return JSON.stringify(body) !== sent }), [],
+                "no pay but the first one's copies")
+
+        // The checkout cannot change under the key meanwhile.
+        page.retailAdjustItem(0, 1)
+        add(page, cola)
+        page.retailRemoveItem(0)
+        verify(!page.retailResolveMember("ZELMC_DEMO1"))
+        compare(quantities(page), ["A×1"])
+        compare(page.retailIdempotencyKey, key)
+        verify(!workspace.clearButton.enabled)
+        compare(requestCount(memberPath), 0)
+        // The customer's code, kept for the lookup, is never written to the log.
+        verify(logCapture.lines().length > 0)
+        compare(logCapture.lines().filter(function (line) { return line.indexOf("134567890123456789") >= 0 }), [])
+    }
+
+    // The lookup sends the lost pay again under its key, and its answer is read as a pay's: paid
+    // ends the sale once; an awaited order is polled under its id; a closed order frees the
+    // checkout for a new attempt under a new key; the platform's refusal means nobody was charged,
+    // and the next pay of the unchanged checkout goes out under the same key.
+    function test_lookup_ends_the_unknown_outcome_data() {
+        return [
+            { tag: "paid", answer: { paid: true, order: { id: "ZR-7", orderNo: "ZR-7", status: "paid" } }, paid: true },
+            { tag: "awaited", answer: { order: { id: "ZR-5", orderNo: "ZR-5", status: "pending" } }, paid: true,
+              awaited: "ZR-5" },
+            { tag: "closed", answer: { order: { id: "ZR-1", status: "closed" }, message: "订单已关闭" },
+              message: "订单已关闭", sameKey: false },
+            { tag: "refused", refusal: "付款码已过期", message: "付款码已过期", sameKey: true }
+        ]
+    }
+
+    function test_lookup_ends_the_unknown_outcome(data) {
+        const page = retailPage()
+        quoted(page)
+        spokenLog.start()
+        const workspace = workspaceOf(page)
+        losePayAnswer("drop")
+        verify(!page.retailSubmitPay("134567890123456789"))
+        verify(page.retailPaymentOutcomeUnknown())
+        const key = page.retailIdempotencyKey
+        const sent = JSON.stringify(lastBody(payPath))
+
+        storePlatform.setOpenAnswer("POST", payPath, { order: { id: "ZR-2", status: "pending" } })
+        // Each sale prints once per order number, so this one has its own.
+        const awaitedPath = "api/open/v1/cashier/orders/ZR-5"
+        storePlatform.setOpenAnswer("GET", awaitedPath, { paid: true, order: { id: "ZR-5", orderNo: "ZR-5",
+                                                                             status: "paid" } })
+        if (data.refusal)
+            storePlatform.scriptRejection(payPath, data.refusal)
+        else
+            storePlatform.scriptSuccess(payPath, data.answer)
+        mouseClick(workspace.confirmButton)
+        compare(requestCount(payPath), 2)
+        compare(JSON.stringify(lastBody(payPath)), sent, "the same body under the same key")
+        verify(!page.retailPaymentOutcomeUnknown())
+        verify(!workspace.unknownLine.visible)
+        if (data.awaited) {
+            compare(page.retailPaymentOrderId, data.awaited)
+            tryCompare(page, "retailPaymentOrderId", "", 5000)
+            verify(requestCount(awaitedPath) >= 1)
+        }
+        if (data.paid) {
+            compare(page.retailMessage, "支付成功12.50元")
+            compare(page.retailCartItems.length, 0)
+            verify(page.retailPaymentSuccessPopup.opened)
+            compare(spokenLog.messages().filter(function (m) { return m.indexOf("支付成功") === 0 }).length, 1)
+            tryVerify(function () { return receiptPdfs.files().length === 1 }, 5000)
+            // Nothing more to look up or pay.
+            verify(!workspace.confirmButton.enabled)
+            compare(requestCount(payPath), 2)
+            return
+        }
+        compare(page.retailMessage, data.message)
+        compare(page.retailCartItems.length, 1)
+        verify(!page.retailPaymentLocked())
+        tryVerify(function () { return workspace.codeField.enabled }, 5000)
+        verify(page.retailSubmitPay("287654321098765432"))
+        compare(requestCount(payPath), 3)
+        compare(bodies(payPath)[2].idempotencyKey === key, data.sameKey)
+        compare(bodies(payPath)[2].paymentCode, "287654321098765432")
+        compare(receiptPdfs.files().length, 0)
     }
 
     function test_pending_order_is_polled_until_paid() {
