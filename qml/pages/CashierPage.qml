@@ -782,6 +782,8 @@ Item {
     function endSessionPayments() { PaymentFlow.endSessionPayments(page) }
     function paymentOutcomeUnknown() { return PaymentFlow.paymentOutcomeUnknown(page) }
     function dismissUnknownPayment() { return PaymentFlow.dismissUnknownPayment(page) }
+    function lostAnswerCandidates() { return PaymentFlow.lostAnswerCandidates(page) }
+    function acceptLostAnswerCandidate(orderIdText) { return PaymentFlow.acceptLostAnswerCandidate(page, orderIdText) }
     function refuseWhileOutcomeUnknown() { return PaymentFlow.refuseWhileOutcomeUnknown(page) }
     function requestCancelQrPayment() { PaymentFlow.requestCancelQrPayment(page) }
     function confirmCancelQrPayment() { PaymentFlow.confirmCancelQrPayment(page) }

@@ -222,7 +222,7 @@ void NotificationPipeline::handleSubscriptionPaymentNotice(const PaymentNotice& 
     }
     // A code payment whose creation answer is awaited or was lost may be this very one.
     if (m_deps.payment)
-        m_deps.payment->notePaidNotice(orderId, terminalId, amountCents, paymentMethod, announced);
+        m_deps.payment->notePaidNotice(notice, announced);
     // Duplicates and filtered notices too: the reminder side keeps its own record of handled payments.
     if (orderId >= 1 && m_deps.paymentReceived)
         m_deps.paymentReceived(QString::number(orderId), notice.json);

@@ -11,12 +11,15 @@
 #include "core/JsonRead.h"
 #include "core/Money.h"
 #include "push/OrderNotifyParser.h"
+#include "push/PaymentNotice.h"
 
+#include <QDateTime>
 #include <QJsonDocument>
 #include <QScopedValueRollback>
 #include <QSettings>
 #include <QVariant>
 
+#include <algorithm>
 #include <array>
 #include <initializer_list>
 #include <utility>
@@ -40,6 +43,15 @@ constexpr std::array recordPaymentTypeKeys { "paymentType"_L1, "PaymentType"_L1,
 const QString terminalIdKey = u"payment/terminalId"_s;
 const QString terminalNameKey = u"payment/terminalName"_s;
 const QString shopIdKey = u"payment/shopId"_s;
+
+// Notify ids are the backend's clock in epoch milliseconds; one further than this from the station's
+// clock is no time at all (a sequence number, a value of a broken sender) and sets nothing.
+constexpr qint64 plausibleClockGapMs = 24 * 60 * 60 * 1000;
+// How far the station's clock may run ahead of the backend's before it knows the backend's: the push
+// link trusts the two to agree too (its first subscription asks for notices from the station's time).
+constexpr qint64 unknownClockToleranceMs = 5000;
+// The paid orders remembered as seen, as many as the push link's own dedup keeps.
+constexpr qsizetype seenOrdersKept = 500;
 
 struct LogField {
     const char* key;
@@ -185,6 +197,7 @@ PaymentController::PaymentController(TransactionRepository* repository, QSetting
         m_terminalName = m_settings->value(terminalNameKey).toString().trimmed();
     if (m_terminalId >= 1 && m_repository)
         m_repository->setTerminalId(m_terminalId);
+    m_steadyClock.start();
 }
 
 QString PaymentController::stateTextFor(int state)
@@ -254,8 +267,12 @@ void PaymentController::setAmountCents(int cents)
 
 void PaymentController::emitAttemptChanges(int recordedState, qint64 recordedOrderId)
 {
-    if (m_attempt.state != recordedState)
+    if (m_attempt.state != recordedState) {
         emit stateChanged();
+        // The offered orders belong to the unknown outcome, and go or come with it.
+        if (recordedState == int(PaymentState::Unknown) || m_attempt.state == int(PaymentState::Unknown))
+            emit lostAnswerCandidatesChanged();
+    }
     if (m_attempt.orderId != recordedOrderId)
         emit orderIdChanged();
 }
@@ -315,7 +332,7 @@ struct PaymentController::CreationRequest {
     QStringList goodsTags;
     int misType = 0;
     QList<LogField> successFields;
-    QDateTime startedAt; // when the request went out
+    QDateTime startedAt; // see creationStartMs
 
     QString name() const
     {
@@ -351,19 +368,19 @@ struct PaymentController::CreationRequest {
 
 bool PaymentController::createBarcodePayment(int amountCents, const QString& authCode, const QStringList& goodsTags)
 {
-    CreationRequest request { CreationKind::Barcode, amountCents, authCode.trimmed(), goodsTags, 0, {} };
+    CreationRequest request { CreationKind::Barcode, amountCents, authCode.trimmed(), goodsTags, 0, {}, {} };
     return runCreation(request);
 }
 
 bool PaymentController::createQrCodePayment(int amountCents, const QStringList& goodsTags)
 {
-    CreationRequest request { CreationKind::QrCode, amountCents, QString(), goodsTags, 0, {} };
+    CreationRequest request { CreationKind::QrCode, amountCents, QString(), goodsTags, 0, {}, {} };
     return runCreation(request);
 }
 
 bool PaymentController::createLakalaMisPayment(int amountCents, int misType)
 {
-    CreationRequest request { CreationKind::LakalaMis, amountCents, QString(), QStringList(), misType, {} };
+    CreationRequest request { CreationKind::LakalaMis, amountCents, QString(), QStringList(), misType, {}, {} };
     return runCreation(request);
 }
 
@@ -423,7 +440,7 @@ bool PaymentController::runCreation(CreationRequest& request)
 
     const qint64 generation = ++m_paymentRequestGeneration;
     const quint64 session = sessionGeneration();
-    request.startedAt = QDateTime::currentDateTimeUtc();
+    request.startedAt = QDateTime::fromMSecsSinceEpoch(creationStartMs(), Qt::UTC);
     const ApiResult result = sendCreation(request);
     const QString data = responseDataForLog(maskSecret(result.data(), request.code));
     const QList<LogField> context = request.context(m_terminalId);
@@ -477,29 +494,23 @@ bool PaymentController::runCreation(CreationRequest& request)
 bool PaymentController::enterUnknownAfterLostAnswer(const CreationRequest& request, qint64 generation)
 {
     // The backend may have created and charged the order. The amount and method stay with the
-    // attempt so that a push for this amount and terminal can still settle it.
+    // attempt, for the order the cashier may find to be its own.
     setAmountCents(request.amountCents);
     const QString inferred
         = request.kind == CreationKind::LakalaMis ? u"拉卡拉POS"_s : inferMethodFromAuthCode(request.code);
     m_currentPaymentMethod = inferred.isEmpty() ? u"付款码支付"_s : inferred;
     m_lostAnswer = { generation, m_terminalId, request.amountCents, inferred, {}, request.startedAt };
 
-    // The customer may have paid while the answer was awaited: its notice, already announced and
-    // printed as a payment of its own, settles this attempt. Marking it under the notice's order
-    // lets the shared dedup keep the announcement and the receipt to that one.
+    // The customer may have paid while the answer was awaited; so may another customer of the same
+    // amount on the same terminal, or of another station on it. The creation sends nothing that an
+    // order or its push gives back, so no notice is known to be this one: they are offered.
     const QList<PaidNotice> notices = std::exchange(m_paidDuringCreation, {});
     for (const PaidNotice& notice : notices) {
         if (notice.generation == generation)
             addLostAnswerCandidate(notice);
     }
-    if (const PaidNotice* settlement = lostAnswerSettlement()) {
-        qCInfo(lcPayment).noquote() << logLine(request.logMessage("answer lost, settled by a paid notice:"),
-            request.context(m_terminalId) + QList<LogField> { { "orderId", settlement->orderId } });
-        m_attempt.reset(); // the attempt before this one is over, even one that had succeeded
-        return settleLostAnswer(*settlement);
-    }
-
     replaceAttempt(PaymentState::Unknown, lostAnswerText());
+    emit lostAnswerCandidatesChanged();
     qCWarning(lcPayment).noquote() << logLine(request.logMessage("answer lost, outcome unknown:"),
         request.context(m_terminalId)
             + QList<LogField> {
@@ -512,6 +523,14 @@ bool PaymentController::addLostAnswerCandidate(const PaidNotice& notice)
     if (notice.terminalId <= 0 || notice.terminalId != m_lostAnswer.terminalId
         || notice.amountCents != m_lostAnswer.amountCents)
         return false;
+    // Made before the creation began (an earlier attempt's late push, a sale before): never this one.
+    if (notice.timeMs > 0 && m_lostAnswer.startedAt.isValid()
+        && notice.timeMs < m_lostAnswer.startedAt.toMSecsSinceEpoch())
+        return false;
+    for (const SeenOrder& seen : std::as_const(m_seenOrders)) {
+        if (seen.orderId == notice.orderId && seen.generation < m_lostAnswer.generation)
+            return false;
+    }
     for (const PaidNotice& candidate : std::as_const(m_lostAnswer.candidates)) {
         if (candidate.orderId == notice.orderId)
             return false; // the same order delivered again: its first sighting decides
@@ -520,17 +539,36 @@ bool PaymentController::addLostAnswerCandidate(const PaidNotice& notice)
     return true;
 }
 
-// Another payment of the same amount on the same terminal is no proof of this one: only the one
-// order of that amount since the creation began, announced as new, and paid with the wallet the
-// customer's code belongs to.
-const PaymentController::PaidNotice* PaymentController::lostAnswerSettlement() const
+bool PaymentController::lostAnswerIsCurrent() const
 {
-    if (m_lostAnswer.candidates.size() != 1 || m_lostAnswer.method.isEmpty())
-        return nullptr;
-    const PaidNotice& candidate = m_lostAnswer.candidates.constFirst();
-    if (!candidate.announced || candidate.paymentMethod.trimmed() != m_lostAnswer.method)
-        return nullptr;
-    return &candidate;
+    return m_attempt.state == int(PaymentState::Unknown) && m_attempt.orderId == 0 && m_lostAnswer.generation != 0
+        && m_lostAnswer.generation == m_paymentRequestGeneration;
+}
+
+QStringList PaymentController::lostAnswerCandidates() const
+{
+    QStringList orders;
+    if (!lostAnswerIsCurrent())
+        return orders;
+    for (const PaidNotice& candidate : m_lostAnswer.candidates)
+        orders.append(QString::number(candidate.orderId));
+    return orders;
+}
+
+bool PaymentController::acceptLostAnswerCandidate(const QString& orderIdText)
+{
+    const qint64 orderId = JsonRead::parseInt64Text(orderIdText).value_or(0);
+    if (orderId < 1 || !lostAnswerIsCurrent())
+        return false;
+    for (const PaidNotice& candidate : std::as_const(m_lostAnswer.candidates)) {
+        if (candidate.orderId != orderId)
+            continue;
+        qCInfo(lcPayment).noquote() << logLine("Payment with lost answer settled by the cashier:",
+            { { "orderId", orderId }, { "amountCents", candidate.amountCents }, { "terminalId", candidate.terminalId },
+                { "paymentMethod", candidate.paymentMethod } });
+        return settleLostAnswer(candidate);
+    }
+    return false;
 }
 
 bool PaymentController::settleLostAnswer(const PaidNotice& notice)
@@ -560,12 +598,48 @@ QString PaymentController::lostAnswerText() const
         + unknown;
 }
 
-void PaymentController::notePaidNotice(
-    qint64 orderId, qint64 terminalId, int amountCents, const QString& paymentMethod, bool announced)
+// The backend stamps its notices with its own clock; the station's may be set otherwise. A notify
+// id tells the backend's time when the notice was made, so the newest one, plus the time this
+// station has counted on its monotonic clock since it arrived, is a time the backend has certainly
+// reached: a notice made before a creation began is told by the backend's clock alone. Until a notify
+// id has come, the station's own clock stands in, less a few seconds for a clock running ahead. A pay
+// time text is read to the second, as the end of that second, so that its own second never counts
+// as before.
+qint64 PaymentController::noticeTimeMs(const PaymentNotice& notice)
 {
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (notice.notifyId > 0 && qAbs(notice.notifyId - now) <= plausibleClockGapMs) {
+        m_backendAheadOfSteadyMs = notice.notifyId - m_steadyClock.elapsed();
+        m_backendClockKnown = true;
+        return notice.notifyId;
+    }
+    QString text = notice.payTime.trimmed().left(19);
+    text.replace(u'T', u' ').replace(u'/', u'-');
+    const QDateTime paid = QDateTime::fromString(text, u"yyyy-MM-dd HH:mm:ss"_s);
+    return paid.isValid() ? paid.toMSecsSinceEpoch() + 999 : 0;
+}
+
+qint64 PaymentController::creationStartMs() const
+{
+    if (m_backendClockKnown)
+        return m_steadyClock.elapsed() + m_backendAheadOfSteadyMs;
+    return QDateTime::currentMSecsSinceEpoch() - unknownClockToleranceMs;
+}
+
+void PaymentController::notePaidNotice(const PaymentNotice& paymentNotice, bool announced)
+{
+    const qint64 orderId = paymentNotice.orderId;
     if (orderId < 1)
         return;
-    const PaidNotice notice { m_paymentRequestGeneration, orderId, terminalId, amountCents, paymentMethod, announced };
+    const PaidNotice notice { m_paymentRequestGeneration, orderId, paymentNotice.terminalId, paymentNotice.amountCents,
+        paymentNotice.methodName, announced, noticeTimeMs(paymentNotice) };
+    const bool seen = std::any_of(m_seenOrders.cbegin(), m_seenOrders.cend(),
+        [orderId](const SeenOrder& order) { return order.orderId == orderId; });
+    if (!seen) {
+        m_seenOrders.append({ orderId, m_paymentRequestGeneration });
+        if (m_seenOrders.size() > seenOrdersKept)
+            m_seenOrders.removeFirst();
+    }
     if (m_creating) {
         // Only the creation under way can use them.
         if (!m_paidDuringCreation.isEmpty()
@@ -575,22 +649,14 @@ void PaymentController::notePaidNotice(
         return;
     }
     // The answer was lost and the attempt is still the one on screen: a later push may be its own.
-    if (m_attempt.state != int(PaymentState::Unknown) || m_attempt.orderId != 0
-        || m_lostAnswer.generation != m_paymentRequestGeneration || m_lostAnswer.generation == 0)
+    if (!lostAnswerIsCurrent() || !addLostAnswerCandidate(notice))
         return;
-    if (!addLostAnswerCandidate(notice))
-        return;
-    if (const PaidNotice* settlement = lostAnswerSettlement()) {
-        qCInfo(lcPayment).noquote() << logLine("Payment with lost answer settled by a later paid notice:",
-            { { "orderId", orderId }, { "amountCents", amountCents }, { "terminalId", terminalId } });
-        settleLostAnswer(*settlement);
-        return;
-    }
-    qCWarning(lcPayment).noquote() << logLine("Payment with lost answer not settled by a paid notice:",
-        { { "orderId", orderId }, { "amountCents", amountCents }, { "terminalId", terminalId },
-            { "paymentMethod", paymentMethod }, { "expectedPaymentMethod", m_lostAnswer.method },
+    qCWarning(lcPayment).noquote() << logLine("Payment with lost answer offered a paid notice:",
+        { { "orderId", orderId }, { "amountCents", notice.amountCents }, { "terminalId", notice.terminalId },
+            { "paymentMethod", notice.paymentMethod }, { "expectedPaymentMethod", m_lostAnswer.method },
             { "announced", announced }, { "paidCandidates", m_lostAnswer.candidates.size() } });
     setErrorMessage(lostAnswerText());
+    emit lostAnswerCandidatesChanged();
 }
 
 bool PaymentController::takeCreatedOrder(

@@ -3,6 +3,7 @@
 #include "UnknownPaymentStore.h"
 #include "push/PaymentAttempt.h"
 
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
@@ -15,6 +16,7 @@
 class QSettings;
 class TransactionRepository;
 struct ApiResult;
+struct PaymentNotice;
 
 // Takes one payment at a time, by customer code, QR code or POS terminal, follows it to its end
 // and keeps the merchant's collection terminals and the one chosen for collecting.
@@ -39,6 +41,8 @@ class PaymentController : public QObject {
     Q_PROPERTY(bool terminalSelectionRequired READ terminalSelectionRequired NOTIFY terminalChanged)
     // "有一笔 X 元的收款结果未知" while a payment's outcome is unknown, else empty: what a quit names.
     Q_PROPERTY(QString unknownPaymentText READ unknownPaymentText NOTIFY stateChanged)
+    // The paid orders offered beside an unknown outcome, exact as text, in the order they arrived.
+    Q_PROPERTY(QStringList lostAnswerCandidates READ lostAnswerCandidates NOTIFY lostAnswerCandidatesChanged)
 
 public:
     enum class PaymentState : int {
@@ -74,6 +78,7 @@ public:
     bool lakalaMisAvailable() const { return m_terminalPaymentType == 2; }
     bool terminalSelectionRequired() const { return m_terminalId <= 0 && m_terminals.size() >= 2; }
     QString unknownPaymentText() const;
+    QStringList lostAnswerCandidates() const;
 
     static QString stateTextFor(int state);
 
@@ -89,17 +94,18 @@ public:
     Q_INVOKABLE bool handleOrderNotifyText(const QString& message);
     Q_INVOKABLE bool pollPaymentStatus();
     Q_INVOKABLE void clearPaymentResult();
+    // The cashier has checked that the offered order is this payment's: the sale is closed with it.
+    Q_INVOKABLE bool acceptLostAnswerCandidate(const QString& orderIdText);
     // A text as the desktop may show it: the current customer code and any long digit run masked
     // (core/CodeMasking.h), so a backend message echoing the code never reaches the screen in clear.
     Q_INVOKABLE QString maskPaymentCodes(const QString& text) const;
 
     // A paid notice that matched no payment here; announced when it was neither a duplicate nor held
     // back by the announcing-terminal filter. While a creation waits for its answer, or after its
-    // answer was lost, it may be that payment's own: it settles the payment only when it is the one
-    // paid order of that amount and terminal since the creation began, announced, and of the method
-    // the payment was made with. Any other such order is named beside the unknown outcome.
-    void notePaidNotice(
-        qint64 orderId, qint64 terminalId, int amountCents, const QString& paymentMethod, bool announced);
+    // answer was lost, a notice of that amount and terminal made since the creation began may be
+    // that payment's own, but nothing in it says so: it is offered beside the unknown outcome, and
+    // only the cashier settles the payment with it (acceptLostAnswerCandidate).
+    void notePaidNotice(const PaymentNotice& notice, bool announced);
     // Forgets the previous login session: terminals, selection, payment and texts. An unknown payment
     // goes from the screen too; keptUnknownPayment, read before, is what brings it back.
     void resetPaymentController();
@@ -128,6 +134,7 @@ signals:
     void terminalsChanged();
     void terminalChanged();
     void paymentSucceeded(qlonglong orderId, int amountCents, const QString& paymentMethod);
+    void lostAnswerCandidatesChanged();
 
 private:
     enum class CreationKind { Barcode, QrCode, LakalaMis };
@@ -149,14 +156,18 @@ private:
     // The kind's steps once the order exists; false when its answer is unusable (the attempt has failed).
     bool takeCreatedOrder(CreationRequest& request, qint64 orderId, const QJsonValue& answer, const QString& data);
     bool takeCreatedQrOrder(CreationRequest& request, qint64 orderId, const QJsonValue& answer, const QString& data);
-    // True when a paid notice seen during the creation settled the attempt instead.
+    // Always false: the attempt's outcome is unknown, with the notices seen meanwhile offered.
     bool enterUnknownAfterLostAnswer(const CreationRequest& request, qint64 generation);
     struct PaidNotice;
     // Takes a paid notice as a candidate of the attempt whose answer was lost; true when it is one.
     bool addLostAnswerCandidate(const PaidNotice& notice);
-    // The one candidate that settles the lost-answer attempt, or null.
-    const PaidNotice* lostAnswerSettlement() const;
+    bool lostAnswerIsCurrent() const;
     bool settleLostAnswer(const PaidNotice& notice);
+    // The backend's time of a notice in epoch milliseconds, 0 when it tells none; a time-based
+    // notify id also sets the backend clock this station reckons with.
+    qint64 noticeTimeMs(const PaymentNotice& notice);
+    // The earliest backend time the creation starting now can have, in epoch milliseconds.
+    qint64 creationStartMs() const;
     QString lostAnswerText() const;
     quint64 sessionGeneration() const;
     // Answer data for a log line, with the customer's code masked wherever it appears.
@@ -211,8 +222,20 @@ private:
         int amountCents = 0;
         QString paymentMethod;
         bool announced = false;
+        qint64 timeMs = 0; // the backend's time of the notice, 0 when unknown
     };
     QList<PaidNotice> m_paidDuringCreation;
+    // The orders of paid notices with the request generation they were first seen in, newest last:
+    // one seen before a creation began is no candidate of it.
+    struct SeenOrder {
+        qint64 orderId = 0;
+        qint64 generation = 0;
+    };
+    QList<SeenOrder> m_seenOrders;
+    // The backend's clock less this station's monotonic one, from the newest time-based notify id.
+    qint64 m_backendAheadOfSteadyMs = 0;
+    bool m_backendClockKnown = false;
+    QElapsedTimer m_steadyClock;
     // The code or POS payment whose creation answer was lost, while it is the attempt on screen
     // (its request generation is still the current one).
     struct LostAnswer {
@@ -221,7 +244,8 @@ private:
         int amountCents = 0;
         QString method; // what its code shows ("微信" ...); empty when the code shows none
         QList<PaidNotice> candidates; // paid orders of its amount and terminal, each order once
-        QDateTime startedAt; // when its creation went out
+        // When its creation went out, on the backend's clock as this station reckons it (creationStartMs).
+        QDateTime startedAt;
     };
     LostAnswer m_lostAnswer;
 };

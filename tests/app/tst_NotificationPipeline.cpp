@@ -736,11 +736,36 @@ private slots:
         QCOMPARE(m_printer().printCount(), 1);
     }
 
+    // Makes the fake backend lose the answer of the next code payment: it stalls while pushes come
+    // (each list pushed as the request arrives), or the connection drops before it.
+    void loseNextCodeAnswer(bool stall, const std::function<void()>& whileAwaited = {})
+    {
+        FakeBackend& backend = m_session->backend;
+        if (stall) {
+            backend.setJsonRoute("POST", barcodeRoute, BackendSession::ok(QJsonObject { { u"id"_s, 9020 } }));
+            backend.stallNextAnswer(barcodeRoute);
+            m_session->client->setTimeoutLimitMs(1000);
+            if (whileAwaited) {
+                auto connection = std::make_shared<QMetaObject::Connection>();
+                *connection = connect(&backend, &FakeBackend::requestReceived, this,
+                    [whileAwaited, connection](const RecordedRequest& request) {
+                        if (request.path != barcodeRoute)
+                            return;
+                        disconnect(*connection);
+                        whileAwaited();
+                    });
+            }
+        } else {
+            backend.setRoute("POST", barcodeRoute, FakeReply { 200, QByteArray(), "application/json", 0, true, {} });
+        }
+    }
+
     // A WeChat code payment of 12.34 on terminal 5 whose creation answer is lost, and paid notices
     // that come while the answer is awaited (it stalls) or after it was given up (the connection
-    // drops). Only its own push settles it: the one paid order of that amount and terminal since the
-    // payment began, announced as new, paid with the wallet the code belongs to. Anything else leaves
-    // the outcome unknown and names the order that arrived, for the cashier to check.
+    // drops). The creation sends nothing that comes back with an order, so no push settles it: each
+    // paid order of its amount and terminal made since it began is named beside the unknown outcome,
+    // and the cashier who has checked closes the sale with one. Every notice stays a payment of its
+    // own: printed once, announced unless held back or a duplicate, and never again for the sale.
     void paidNoticeForAPaymentWhoseAnswerIsLost_data()
     {
         QTest::addColumn<bool>("duringTheWait");
@@ -748,46 +773,49 @@ private slots:
         QTest::addColumn<QJsonArray>("notices");
         QTest::addColumn<QString>("announcingTerminals"); // "selected" mode with these; empty: all
         QTest::addColumn<QString>("code");
-        QTest::addColumn<qint64>("settledOrder"); // 0: the outcome stays unknown
-        QTest::addColumn<QString>("arrived"); // what the unknown outcome names before its own words
+        QTest::addColumn<QString>("offered"); // what the unknown outcome names before its own words
         QTest::addColumn<int>("announcements");
 
         const QString code = u"134567890123456789"_s;
         const QJsonObject own = paidNotice(9020, 5, 1234, u"WECHAT"_s);
         const QString one = u"已收到一笔 12.34 元的支付（订单号 9020），请核实是否为本笔收款。"_s;
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        const auto madeAt = [](QJsonObject notice, qint64 notifyId) {
+            notice.insert(u"notifyId"_s, notifyId);
+            return notice;
+        };
+        // A backend whose clock is an hour behind the station's, known from a notice of another
+        // terminal before the payment began.
+        const qint64 behind = now - 3600 * 1000;
+        const QJsonArray backendClock { madeAt(paidNotice(9001, 6, 100), behind) };
         for (const bool during : { true, false }) {
             const QByteArray when = during ? "while awaited: " : "after it was lost: ";
             auto row = [&when](const char* name) -> QTestData& { return QTest::newRow((when + name).constData()); };
-            row("its own push") << during << QJsonArray {} << QJsonArray { own } << QString() << code << qint64(9020)
-                                << QString() << 1;
+            row("its own push") << during << QJsonArray {} << QJsonArray { own } << QString() << code << one << 1;
             row("another amount") << during << QJsonArray {} << QJsonArray { paidNotice(9020, 5, 1235, u"WECHAT"_s) }
-                                  << QString() << code << qint64(0) << QString() << 1;
+                                  << QString() << code << QString() << 1;
             row("another terminal") << during << QJsonArray {} << QJsonArray { paidNotice(9020, 6, 1234, u"WECHAT"_s) }
-                                    << QString() << code << qint64(0) << QString() << 1;
+                                    << QString() << code << QString() << 1;
             row("another method") << during << QJsonArray {} << QJsonArray { paidNotice(9020, 5, 1234, u"ALIPAY"_s) }
-                                  << QString() << code << qint64(0) << one << 1;
-            row("no method named") << during << QJsonArray {} << QJsonArray { paidNotice(9020, 5, 1234) } << QString()
-                                   << code << qint64(0) << one << 1;
-            row("a code of no known wallet") << during << QJsonArray {} << QJsonArray { own } << QString()
-                                             << u"884567890123456789"_s << qint64(0) << one << 1;
-            // After the loss, the first of two settles at once (the second is a payment of its own):
-            // two candidates there are the row after this one.
-            if (during)
-                row("two candidates")
-                    << during << QJsonArray {} << QJsonArray { own, paidNotice(9021, 5, 1234, u"WECHAT"_s) }
-                    << QString() << code << qint64(0)
-                    << u"已收到 2 笔 12.34 元的支付（订单号 9020、9021），请核实其中是否有本笔收款。"_s << 2;
-            row("another method, then its own push")
-                << during << QJsonArray {} << QJsonArray { paidNotice(9021, 5, 1234, u"ALIPAY"_s), own } << QString()
-                << code << qint64(0) << u"已收到 2 笔 12.34 元的支付（订单号 9021、9020），请核实其中是否有本笔收款。"_s
-                << 2;
+                                  << QString() << code << one << 1;
+            row("two pushes") << during << QJsonArray {} << QJsonArray { own, paidNotice(9021, 5, 1234, u"WECHAT"_s) }
+                              << QString() << code
+                              << u"已收到 2 笔 12.34 元的支付（订单号 9020、9021），请核实其中是否有本笔收款。"_s << 2;
             row("a duplicate of a payment before")
-                << during << QJsonArray { own } << QJsonArray { own } << QString() << code << qint64(0) << one << 1;
+                << during << QJsonArray { own } << QJsonArray { own } << QString() << code << QString() << 1;
             row("held back by the announcing terminals")
-                << during << QJsonArray {} << QJsonArray { own } << u"4"_s << code << qint64(0) << one << 0;
+                << during << QJsonArray {} << QJsonArray { own } << u"4"_s << code << one << 0;
+            row("made a minute before it began, by the station's clock")
+                << during << QJsonArray {} << QJsonArray { madeAt(own, now - 60 * 1000) } << QString() << code
+                << QString() << 1;
+            row("made after it began, by the backend's clock")
+                << during << backendClock << QJsonArray { madeAt(own, behind + 2000) } << QString() << code << one << 2;
+            row("made before it began, by the backend's clock")
+                << during << backendClock << QJsonArray { madeAt(own, behind - 10 * 1000) } << QString() << code
+                << QString() << 2;
         }
         QTest::newRow("paid before the payment began, not again")
-            << true << QJsonArray { own } << QJsonArray {} << QString() << code << qint64(0) << QString() << 1;
+            << true << QJsonArray { own } << QJsonArray {} << QString() << code << QString() << 1;
     }
 
     void paidNoticeForAPaymentWhoseAnswerIsLost()
@@ -797,8 +825,7 @@ private slots:
         QFETCH(QJsonArray, notices);
         QFETCH(QString, announcingTerminals);
         QFETCH(QString, code);
-        QFETCH(qint64, settledOrder);
-        QFETCH(QString, arrived);
+        QFETCH(QString, offered);
         QFETCH(int, announcements);
         if (!announcingTerminals.isEmpty()) {
             m_settingsController->setVoiceTerminalMode(u"selected"_s);
@@ -812,30 +839,16 @@ private slots:
                 m_pipeline->handleSubscriptionPaymentNotice(readPaymentNotice(notice.toObject()));
         };
         push(before);
-        if (duringTheWait) {
-            backend.setJsonRoute("POST", barcodeRoute, BackendSession::ok(QJsonObject { { u"id"_s, 9020 } }));
-            backend.stallNextAnswer(barcodeRoute);
-            m_session->client->setTimeoutLimitMs(1000);
-            connect(&backend, &FakeBackend::requestReceived, this, [push, notices](const RecordedRequest& request) {
-                if (request.path == barcodeRoute)
-                    push(notices);
-            });
-        } else {
-            // The request reaches the backend, the connection drops before the answer.
-            backend.setRoute("POST", barcodeRoute, FakeReply { 200, QByteArray(), "application/json", 0, true, {} });
-        }
+        loseNextCodeAnswer(duringTheWait, [push, notices] { push(notices); });
         QSignalSpy succeeded(m_payment.get(), &PaymentController::paymentSucceeded);
+        QSignalSpy offers(m_payment.get(), &PaymentController::lostAnswerCandidatesChanged);
         MessageCapture log;
 
-        const bool created = m_payment->createBarcodePayment(1234, code);
+        QVERIFY(!m_payment->createBarcodePayment(1234, code));
         QCOMPARE(backend.requestsTo(barcodeRoute).size(), 1);
-        if (!duringTheWait) {
-            QVERIFY(!created);
-            QCOMPARE(m_payment->stateText(), u"状态未知"_s);
+        QCOMPARE(m_payment->stateText(), u"状态未知"_s);
+        if (!duringTheWait)
             push(notices);
-        } else {
-            QCOMPARE(created, settledOrder > 0);
-        }
 
         // Each notice is a payment of its own: printed once, announced unless held back or a duplicate.
         QSet<qint64> orders;
@@ -845,31 +858,150 @@ private slots:
         }
         QCOMPARE(m_printer().printCount(), orders.size());
         QCOMPARE(m_spoken.size(), announcements);
-        if (settledOrder == 0) {
-            QCOMPARE(m_payment->stateText(), u"状态未知"_s);
-            QCOMPARE(m_payment->orderId(), 0);
-            QCOMPARE(m_payment->errorMessage(),
-                arrived + u"网络中断或超时，支付结果未知：请先核实顾客是否已扣款，再决定是否重新收款"_s);
-            QCOMPARE(succeeded.size(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(pushes().size(), orders.size(), 5000);
+        // Nothing ties a push to the sale: it stays unknown and names what it was offered.
+        QCOMPARE(m_payment->stateText(), u"状态未知"_s);
+        QCOMPARE(m_payment->orderId(), 0);
+        QCOMPARE(m_payment->errorMessage(),
+            offered + u"网络中断或超时，支付结果未知：请先核实顾客是否已扣款，再决定是否重新收款"_s);
+        QCOMPARE(succeeded.size(), 0);
+        const QStringList candidates = m_payment->lostAnswerCandidates();
+        QCOMPARE(candidates.isEmpty(), offered.isEmpty());
+        QVERIFY(!offers.isEmpty());
+        QVERIFY(!m_payment->acceptLostAnswerCandidate(u"9999"_s)); // not offered
+        if (candidates.isEmpty())
             return;
-        }
-        QCOMPARE(m_payment->stateText(), u"支付成功"_s);
-        QCOMPARE(m_payment->orderId(), settledOrder);
-        QVERIFY(m_payment->errorMessage().isEmpty());
-        QCOMPARE(succeeded.size(), 1);
-        QCOMPARE(succeeded.first().at(0).toLongLong(), settledOrder);
-        QCOMPARE(succeeded.first().at(2).toString(), u"微信"_s);
-        // The success's own receipt and announcement follow, and the order's dedup keeps them out.
-        QTRY_VERIFY_WITH_TIMEOUT(log.all().filter(u"local-success"_s).join(u'\n').contains(u"dedup"_s), 5000);
-        QCOMPARE(m_printer().printCount(), 1);
-        QCOMPARE(m_spoken, QStringList { u"微信收款 12.34 元"_s });
-        QTRY_COMPARE_WITH_TIMEOUT(pushes().size(), 1, 5000);
 
-        // Delivered again, it adds nothing.
+        // The cashier has checked that the first is this sale's and says so.
+        const qint64 accepted = candidates.constFirst().toLongLong();
+        QVERIFY(m_payment->acceptLostAnswerCandidate(candidates.constFirst()));
+        QCOMPARE(m_payment->stateText(), u"支付成功"_s);
+        QCOMPARE(m_payment->orderId(), accepted);
+        QVERIFY(m_payment->errorMessage().isEmpty());
+        QVERIFY(m_payment->lostAnswerCandidates().isEmpty());
+        QCOMPARE(succeeded.size(), 1);
+        QCOMPARE(succeeded.first().at(0).toLongLong(), accepted);
+        QCOMPARE(succeeded.first().at(1).toInt(), 1234);
+        // The success's own receipt, push and announcement follow, and the order's dedup keeps them out.
+        QTRY_VERIFY_WITH_TIMEOUT(log.all().filter(u"local-success"_s).join(u'\n').contains(u"dedup"_s), 5000);
+        QTest::qWait(100);
+        QCOMPARE(m_printer().printCount(), orders.size());
+        QCOMPARE(m_spoken.size(), announcements);
+        QCOMPARE(pushes().size(), orders.size());
+
+        // Said once: a second press and the notices delivered again add nothing.
+        QVERIFY(!m_payment->acceptLostAnswerCandidate(candidates.constFirst()));
         push(notices);
         QCOMPARE(succeeded.size(), 1);
-        QCOMPARE(m_spoken.size(), 1);
-        QCOMPARE(m_printer().printCount(), 1);
+        QCOMPARE(m_spoken.size(), announcements);
+        QCOMPARE(m_printer().printCount(), orders.size());
+    }
+
+    // Two stations collect on one terminal: both take a WeChat code payment of 12.34 moments apart,
+    // both answers are lost, and only the first customer pays. The push reaches both; neither takes
+    // it as settled, and the station whose customer did not pay stays unknown when the other closes.
+    void twoStationsOnOneTerminal()
+    {
+        serveTerminals(QJsonArray { QJsonObject { { u"id"_s, 5 }, { u"name"_s, u"一号"_s } } });
+        QVERIFY(m_payment->loadTerminals());
+        // The second station: its own client, controller, pipeline, speech and receipts.
+        QUrl base = m_session->backend.baseUrl();
+        base.setPath(u"/api/"_s);
+        QtHttpClient otherClient(base);
+        otherClient.setTimeoutLimitMs(1000);
+        TransactionRepository otherRepository(&otherClient, 0, false);
+        PaymentController other(&otherRepository, nullptr);
+        QVERIFY(other.loadTerminals());
+        QStringList otherSpoken;
+        RecordingPrintService otherPrinter;
+        NotificationPipeline::Dependencies deps;
+        deps.payment = &other;
+        deps.settingsStore = m_store.get(); // printing on, as on this station
+        deps.speak = [&otherSpoken](const QString& text) {
+            otherSpoken.append(text);
+            return true;
+        };
+        deps.printService = [&otherPrinter] { return &otherPrinter; };
+        NotificationPipeline otherPipeline(std::move(deps), PipelineStores());
+        otherPipeline.setFollowUpDelayMs(10);
+        connect(&other, &PaymentController::paymentSucceeded, &otherPipeline,
+            [&otherPipeline](qlonglong orderId, int amountCents, const QString& method) {
+                otherPipeline.handlePaymentSuccessFeedback(orderId, amountCents, method);
+            });
+
+        loseNextCodeAnswer(true);
+        QVERIFY(!m_payment->createBarcodePayment(1234, u"134567890123456789"_s));
+        loseNextCodeAnswer(true);
+        QVERIFY(!other.createBarcodePayment(1234, u"134567890123459999"_s));
+        QCOMPARE(m_session->backend.requestsTo(barcodeRoute).size(), 2);
+        QCOMPARE(m_payment->stateText(), u"状态未知"_s);
+        QCOMPARE(other.stateText(), u"状态未知"_s);
+
+        // The first customer's payment, pushed to both stations.
+        QJsonObject paid = paidNotice(9030, 5, 1234, u"WECHAT"_s);
+        paid.insert(u"notifyId"_s, QDateTime::currentMSecsSinceEpoch());
+        m_pipeline->handleSubscriptionPaymentNotice(readPaymentNotice(paid));
+        otherPipeline.handleSubscriptionPaymentNotice(readPaymentNotice(paid));
+        for (PaymentController* station : { m_payment.get(), &other }) {
+            QCOMPARE(station->stateText(), u"状态未知"_s);
+            QCOMPARE(station->orderId(), 0);
+            QCOMPARE(station->lostAnswerCandidates(), QStringList { u"9030"_s });
+            QVERIFY(station->errorMessage().startsWith(u"已收到一笔 12.34 元的支付（订单号 9030）"_s));
+        }
+
+        // The first cashier finds it the customer's and closes the sale; the other station's stays open.
+        QVERIFY(m_payment->acceptLostAnswerCandidate(u"9030"_s));
+        QCOMPARE(m_payment->stateText(), u"支付成功"_s);
+        QCOMPARE(m_spoken, QStringList { u"微信收款 12.34 元"_s });
+        QCOMPARE(other.stateText(), u"状态未知"_s);
+        QCOMPARE(other.orderId(), 0);
+        QCOMPARE(otherSpoken, QStringList { u"微信收款 12.34 元"_s });
+        QCOMPARE(otherPrinter.printCount(), 1);
+    }
+
+    // The cashier checked the customer's phone and set the unknown attempt aside, then took the
+    // payment again, whose answer was lost too. The first attempt's customer had paid after all:
+    // that late push, made before the next attempt began, is a payment of its own, neither offered
+    // for nor settling the next attempt; the next attempt's own push is offered.
+    void setAsideAttemptsLatePushIsAPaymentOfItsOwn()
+    {
+        serveTerminals(QJsonArray { QJsonObject { { u"id"_s, 5 }, { u"name"_s, u"一号"_s } } });
+        QVERIFY(m_payment->loadTerminals());
+        // The backend's clock is known from an earlier payment of another terminal.
+        QJsonObject earlier = paidNotice(9040, 6, 100);
+        earlier.insert(u"notifyId"_s, QDateTime::currentMSecsSinceEpoch());
+        m_pipeline->handleSubscriptionPaymentNotice(readPaymentNotice(earlier));
+
+        loseNextCodeAnswer(true);
+        const qint64 firstBegan = QDateTime::currentMSecsSinceEpoch();
+        QVERIFY(!m_payment->createBarcodePayment(1234, u"134567890123456789"_s));
+        QCOMPARE(m_payment->stateText(), u"状态未知"_s);
+        m_payment->clearPaymentResult(); // "已核实未扣款，重新收款"
+        QCOMPARE(m_payment->stateText(), u"未支付"_s);
+        loseNextCodeAnswer(false);
+        QVERIFY(!m_payment->createBarcodePayment(1234, u"134567890123450000"_s));
+        QSignalSpy succeeded(m_payment.get(), &PaymentController::paymentSucceeded);
+
+        // The first attempt's customer paid while it was awaited; the push comes now.
+        QJsonObject late = paidNotice(9041, 5, 1234, u"WECHAT"_s);
+        late.insert(u"notifyId"_s, firstBegan + 200);
+        m_pipeline->handleSubscriptionPaymentNotice(readPaymentNotice(late));
+        QCOMPARE(m_spoken, (QStringList { u"成功收款 1.00 元"_s, u"微信收款 12.34 元"_s }));
+        QCOMPARE(m_printer().printCount(), 2);
+        QVERIFY(m_printer().scripts().last().contains(u"9041"_s));
+        QCOMPARE(succeeded.size(), 0);
+        QCOMPARE(m_payment->stateText(), u"状态未知"_s);
+        QVERIFY(m_payment->lostAnswerCandidates().isEmpty());
+        QVERIFY(!m_payment->errorMessage().contains(u"9041"_s));
+        // The next attempt's own customer pays: that push is offered, and the cashier closes with it.
+        QJsonObject own = paidNotice(9043, 5, 1234, u"WECHAT"_s);
+        own.insert(u"notifyId"_s, QDateTime::currentMSecsSinceEpoch());
+        m_pipeline->handleSubscriptionPaymentNotice(readPaymentNotice(own));
+        QCOMPARE(m_payment->lostAnswerCandidates(), QStringList { u"9043"_s });
+        QVERIFY(m_payment->acceptLostAnswerCandidate(u"9043"_s));
+        QCOMPARE(m_payment->orderId(), 9043);
+        QCOMPARE(succeeded.size(), 1);
+        QCOMPARE(m_spoken.size(), 3);
     }
 
     void localSuccessFetchesTheDetailOnceForReceiptAndPush()

@@ -197,14 +197,13 @@ private slots:
     }
 
     // The station quits while the outcome is unknown; the customer pays later. The next start shows
-    // the payment as it was, and the push of its terminal and amount is taken for it: a push that
-    // names another wallet is offered for the cashier to check, the one that matches settles it.
-    // Once settled or set aside it is kept no longer.
+    // the payment as it was, and a push of its terminal and amount is offered for it, for the cashier
+    // to check; one the cashier takes for it settles it. Once settled or set aside it is kept no longer.
     void keptThroughAQuitUntilResolved_data()
     {
         QTest::addColumn<QString>("resolution");
         QTest::newRow("offered push, then set aside") << u"offered"_s;
-        QTest::newRow("its own push") << u"settled"_s;
+        QTest::newRow("offered push, taken by the cashier") << u"settled"_s;
     }
 
     void keptThroughAQuitUntilResolved()
@@ -242,7 +241,10 @@ private slots:
             QVERIFY(backend().pushText(pushFrame({ { u"_type"_s, u"orderNotify"_s }, { u"_requestId"_s, u"n1"_s },
                         { u"order"_s, keptPaidOrder(9202, 5, 1234, u"WECHAT"_s) } }))
                 >= 1);
-            QVERIFY(succeeded.wait(5000));
+            QTRY_COMPARE_WITH_TIMEOUT(station.payment.lostAnswerCandidates(), QStringList { u"9202"_s }, 5000);
+            QCOMPARE(station.payment.state(), KeptState::Unknown);
+            QVERIFY(station.payment.acceptLostAnswerCandidate(u"9202"_s));
+            QCOMPARE(succeeded.size(), 1);
             QCOMPARE(succeeded.first().at(0).toLongLong(), 9202);
             QCOMPARE(station.payment.state(), KeptState::Succeeded);
         }

@@ -22,6 +22,7 @@ Rectangle {
     readonly property alias posScanButton: posScanButton
     readonly property alias statusText: statusText
     readonly property alias unknownDismissButton: unknownDismissButton
+    readonly property alias candidateButtons: candidateButtons
     readonly property var keys: ["1", "2", "3", "+", "4", "5", "6", "-", "7", "8", "9", "×", "=", "0", ".", "÷"]
     // Not while a payment runs, nor while the last one's outcome is unknown and not yet set aside.
     readonly property bool startsPayments: !page.paymentActionBusy() && !page.paymentOutcomeUnknown()
@@ -90,6 +91,18 @@ Rectangle {
                 font.bold: true
                 Accessible.role: Accessible.StaticText
                 Accessible.name: text
+            }
+
+            LostAnswerCandidateButtons {
+                id: candidateButtons
+
+                page: panel.page
+                compact: true
+                visible: panel.page.paymentOutcomeUnknown() && orders.length > 0
+                onAccepted: {
+                    if (panel.page.desktopAmountFocusItem)
+                        panel.page.desktopAmountFocusItem.forceActiveFocus(Qt.OtherFocusReason)
+                }
             }
 
             // An unknown outcome stays until the cashier, having checked it, sets it aside here.

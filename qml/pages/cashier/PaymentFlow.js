@@ -343,6 +343,25 @@ function dismissUnknownPayment(page) {
     return true
 }
 
+// The paid orders of the unknown outcome's amount and terminal that came since it began, as texts:
+// nothing ties any of them to it, so the cashier says which, if any, is this sale's.
+function lostAnswerCandidates(page) {
+    if (!paymentOutcomeUnknown(page))
+        return []
+    const orders = page.paymentControllerObject().lostAnswerCandidates
+    return orders ? Array.from(orders, function (order) { return String(order) }) : []
+}
+
+// The cashier has checked that the order is this sale's: it closes the sale, and the success is said
+// as every success is. The order's own receipt and announcement were its push's, and stay the only ones.
+function acceptLostAnswerCandidate(page, orderIdText) {
+    if (!paymentOutcomeUnknown(page))
+        return false
+    const accepted = page.paymentControllerObject().acceptLostAnswerCandidate(String(orderIdText))
+    page.a11yLog("payment-unknown-accepted orderId=" + orderIdText + " accepted=" + accepted)
+    return accepted
+}
+
 // No new payment while an outcome is unknown: a second charge of the same customer is one key away
 // otherwise. The unknown outcome's words are said again; its own button sets it aside.
 function refuseWhileOutcomeUnknown(page) {

@@ -20,6 +20,7 @@ Flickable {
     readonly property alias amountCard: amountCard
     readonly property alias amountDisplay: amountDisplay
     readonly property alias inlineMessage: mobileCashierInlineMessage
+    readonly property alias candidateButtons: candidateButtons
     readonly property alias keypadKeys: keypadRepeater
     readonly property alias scanButton: scanButton
     readonly property alias qrButton: qrButton
@@ -109,6 +110,15 @@ Flickable {
                         font.bold: true
                         Accessible.role: Accessible.StaticText
                         Accessible.name: text
+                    }
+
+                    LostAnswerCandidateButtons {
+                        id: candidateButtons
+
+                        page: tab.page
+                        compact: true
+                        visible: tab.page.paymentOutcomeUnknown() && orders.length > 0
+                        onAccepted: amountDisplay.forceActiveFocus(Qt.OtherFocusReason)
                     }
 
                     // An unknown outcome stays until the cashier, having checked it, sets it aside here.

@@ -50,6 +50,7 @@ Popup {
     readonly property alias autoSubmitTimer: scanManualAutoSubmitTimer
     readonly property alias failureLine: failureLine
     readonly property alias recollectButton: recollectButton
+    readonly property alias candidateButtons: candidateButtons
     // Why the last payment of this sheet did not go through; empty while none failed.
     property string failureMessage: ""
     property bool failureReportQueued: false
@@ -535,6 +536,19 @@ Popup {
 
                     FocusRing {
                         backdrop: sheet.page.surfaceColor
+                    }
+                }
+
+                LostAnswerCandidateButtons {
+                    id: candidateButtons
+
+                    page: sheet.page
+                    Layout.alignment: Qt.AlignHCenter
+                    visible: sheet.outcomeUnknown && orders.length > 0
+                    // The success view takes the place of the button that had the keys.
+                    onAccepted: {
+                        sheet.progressTakesKeyboard = true
+                        Qt.callLater(sheet.focusProgressWhenShown)
                     }
                 }
 

@@ -17,6 +17,7 @@ QtObject {
     property bool lakalaMisAvailable: false
     property bool terminalSelectionRequired: false
     property string unknownPaymentText: ""
+    property var lostAnswerCandidates: []
 
     signal paymentSucceeded(var orderId, int amountCents, string paymentMethod)
     signal terminalChanged
@@ -30,6 +31,7 @@ QtObject {
         qrCode = ""
         lakalaMisAvailable = false
         unknownPaymentText = ""
+        lostAnswerCandidates = []
     }
 
     // The terminal loads asked for, in either form.
@@ -48,4 +50,5 @@ QtObject {
     function createLakalaMisPayment(cents, type) { return false }
     function pollPaymentStatus() { return false }
     function clearPaymentResult() { reset() }
+    function acceptLostAnswerCandidate(id) { return false }
 }

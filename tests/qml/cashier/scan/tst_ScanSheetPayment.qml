@@ -149,6 +149,13 @@ PromptTestCase {
         return sheet
     }
 
+    // Presses Tab until the item has the keys, within as many stops as a page has; whether it got them.
+    function tabTo(item) {
+        for (let stop = 0; stop < 60 && !item.activeFocus; ++stop)
+            keyClick(Qt.Key_Tab)
+        return item.activeFocus
+    }
+
     function successAnnouncements() {
         return accessibilityAnnouncer.announcements.filter(function (text) { return text.indexOf("支付成功") >= 0 })
     }
@@ -255,10 +262,12 @@ PromptTestCase {
         compare(successAnnouncements().length, 1)
     }
 
-    // The create answer starts and then stalls, and the customer pays meanwhile: once the station
-    // gives up on the answer, the pushed payment is this one and the sheet shows it paid, never
-    // with its outcome unknown.
-    function test_paymentPushedWhileTheCreateAnswerStallsEndsPaid() {
+    // The create answer starts and then stalls, and a WeChat payment of the amount comes meanwhile:
+    // nothing ties it to this sale (another customer's, another station's would read the same), so
+    // once the station gives up on the answer the sheet shows the outcome unknown, names the order,
+    // and offers a step that closes the sale with it. The keys reach the step from the words; pressed,
+    // the sale is paid, said once, and the sheet shows it paid.
+    function test_paymentPushedWhileTheCreateAnswerStallsIsOfferedToTheCashier() {
         const page = logInWithTerminal()
         pushLink.start([9])
         tryVerify(function () { return pushLink.connected() }, 5000)
@@ -275,16 +284,33 @@ PromptTestCase {
 
         compare(creates(), 1)
         verify(!pushWhenCreateArrives.running, "the push went out during the wait")
+        compare(paymentController.stateText, "状态未知")
+        compare(paymentController.orderId, 0)
+        tryCompare(sheet.failureLine, "visible", true)
+        verify(sheet.failureLine.text.indexOf("已收到一笔 8.00 元的支付（订单号 9102），请核实是否为本笔收款") === 0,
+               sheet.failureLine.text)
+        compare(successAnnouncements().length, 0)
+        const buttons = sheet.candidateButtons
+        tryCompare(buttons, "visible", true)
+        compare(buttons.repeater.count, 1)
+        const accept = buttons.repeater.itemAt(0)
+        compare(accept.text, "确认为本笔收款")
+        compare(accept.Accessible.role, Accessible.Button)
+        compare(accept.Accessible.name, "确认订单 9102 为本笔收款")
+        verify(sheet.recollectButton.visible, "setting it aside stays the other choice")
+
+        // From the words the cashier lands on, Tab reaches the step; Space presses it.
+        tryVerify(function () { return sheet.failureLine.activeFocus }, 5000)
+        keyClick(Qt.Key_Tab)
+        verify(accept.activeFocus, "the step is the next stop after the words")
+        keyClick(Qt.Key_Space)
         compare(paymentController.stateText, "支付成功")
         compare(paymentController.orderId, 9102)
         tryCompare(sheet.progressStatus, "text", "支付成功", 5000)
         verify(sheet.progressView.visible)
-        compare(sheet.failureMessage, "")
+        tryVerify(function () { return sheet.progressStatus.activeFocus }, 5000, "the keys stay on the sheet")
         compare(successAnnouncements().length, 1)
-        const unknown = accessibilityAnnouncer.announcements.filter(function (text) {
-            return text.indexOf("状态未知") >= 0 || text.indexOf("结果未知") >= 0
-        })
-        compare(unknown, [])
+        compare(creates(), 1)
     }
 
     function gatewayPage(title) {
@@ -475,13 +501,14 @@ PromptTestCase {
         }, 5000, "the collect tab of this width")
         const tab = shell().paymentTab
         const place = narrow ? tab : tab.paymentPanel
-        return { button: place.unknownDismissButton, message: place.inlineMessage, scanButton: place.scanButton }
+        return { button: place.unknownDismissButton, message: place.inlineMessage, scanButton: place.scanButton,
+                 candidates: place.candidateButtons }
     }
 
     // An unknown outcome is not the next action's to clear: it stays on the collect tab through
     // amount keys, the keypad, a scan, a coupon lookup and the orders tab it sends the cashier to,
-    // with its attempt, so that its own push, live or in the backlog a subscription reply carries,
-    // still settles it.
+    // with its attempt, so that a push of its amount, live or in the backlog a subscription reply
+    // carries, is still offered there, and the cashier closes the sale with it.
     function test_unknownOutcomeStaysUntilSettled_data() {
         return [
             // The page's stores remember handled orders for the whole run: one order each.
@@ -526,17 +553,26 @@ PromptTestCase {
         verify(panel.unknownDismissButton.visible)
         verify(!panel.scanButton.enabled && !panel.qrButton.enabled, "no new payment from the panel meanwhile")
 
-        // The customer's payment comes late: the kept attempt is settled by it.
+        // The customer's payment comes late: it is offered beside the kept attempt.
         if (data.backlog)
             fakeBackend.pushText(JSON.stringify({ _type: "orderSubscribe", code: 0,
                                                   data: { orderList: [paidNotice(data.order, "WX")] } }))
         else
             fakeBackend.pushText(paidFrame("n-late-" + data.order, data.order, "WX"))
-        tryCompare(paymentController, "stateText", "支付成功", 5000)
+        tryCompare(panel.candidateButtons, "visible", true)
+        compare(paymentController.stateText, "状态未知")
+        const accept = panel.candidateButtons.repeater.itemAt(0)
+        compare(accept.Accessible.name, "确认订单 " + data.order + " 为本笔收款")
+        // The offer's words take the keys as they are said; Tab goes on to the step.
+        tryVerify(function () { return panel.inlineMessage.activeFocus }, 5000)
+        verify(tabTo(accept), "Tab reaches the offered order")
+        keyClick(Qt.Key_Space)
+        compare(paymentController.stateText, "支付成功")
         compare(paymentController.orderId, data.order)
         compare(page.paymentDisplayStatusText(), "支付成功")
         compare(page.cashierInlineMessageText(), "")
         verify(!panel.unknownDismissButton.visible)
+        verify(!panel.candidateButtons.visible)
         compare(creates(), 1)
     }
 
@@ -624,8 +660,9 @@ PromptTestCase {
 
     // Set aside by the cashier from the keyboard, the attempt is gone: a late push for it is a
     // payment of its own, and the collect tab stays as the cashier left it, the keyboard on the
-    // amount. The narrow window's collect tab has the same step; a push that settles the outcome
-    // while the step has the keyboard hands it to the amount too.
+    // amount. The narrow window's collect tab has the same step. A push that comes meanwhile is
+    // offered beside it, a Tab stop of its own; pressed, it settles the outcome and hands the
+    // keyboard to the amount too.
     function test_setAsideOutcomeTakesNoLatePush_data() {
         return [
             { tag: "desktop panel", width: 1280, order: 9401, settle: false },
@@ -654,8 +691,18 @@ PromptTestCase {
             ordersNotified.clear()
             if (data.settle) {
                 fakeBackend.pushText(paidFrame("n-settle-" + data.order, data.order, "WX"))
-                tryCompare(paymentController, "stateText", "支付成功", 5000)
+                tryCompare(parts.candidates, "visible", true)
+                compare(paymentController.stateText, "状态未知")
+                const accept = parts.candidates.repeater.itemAt(0)
+                // The offer's words take the keys as they are said; Tab goes on to the step.
+                tryVerify(function () { return parts.message.activeFocus }, 5000)
+                verify(tabTo(accept), "Tab reaches the offered order")
+                compare(accept.Accessible.name, "确认订单 " + data.order + " 为本笔收款")
+                keyClick(Qt.Key_Space)
+                compare(paymentController.stateText, "支付成功")
+                compare(paymentController.orderId, data.order)
                 verify(!button.visible)
+                verify(!parts.candidates.visible)
                 tryVerify(function () { return amount.activeFocus }, 5000, "the amount has the keyboard")
                 return
             }
