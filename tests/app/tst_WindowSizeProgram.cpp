@@ -1,0 +1,116 @@
+#include "DemoBackendProgram.h"
+#include "StopProcess.h"
+#include "TestFolders.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QTest>
+
+#include <optional>
+
+// The station's window sized by a user under a window manager (window_station_main.cpp drives the
+// real station inside it): each row on an X server of its own, with openbox, at a counter's screen
+// size. The manager holds the window to the minimum the station asks for, as it holds a drag.
+class tst_WindowSizeProgram : public QObject {
+    Q_OBJECT
+
+private:
+    std::optional<TestFolders> m_folders;
+
+    // An X server with one screen of `screen` ("860x700x24"); its display (":N") once it accepts
+    // clients, empty when it did not start.
+    static QString startXServer(QProcess& server, const QString& screen)
+    {
+        // -displayfd 1: the server writes its display number to its output once it is ready.
+        server.start(QStringLiteral("Xvfb"),
+            { QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"), screen,
+                QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-auth"),
+                QStringLiteral("/dev/null") });
+        if (!server.waitForStarted(10000))
+            return {};
+        QByteArray output;
+        if (!QTest::qWaitFor(
+                [&] {
+                    output += server.readAllStandardOutput();
+                    return output.contains('\n') || server.state() == QProcess::NotRunning;
+                },
+                30000)
+            || !output.contains('\n'))
+            return {};
+        return QLatin1Char(':') + QString::fromLatin1(output.trimmed());
+    }
+
+    // openbox on that display, running once it names itself on the root window.
+    static bool startWindowManager(QProcess& manager, const QProcessEnvironment& env)
+    {
+        manager.setProcessEnvironment(env);
+        manager.start(QStringLiteral("openbox"), { QStringLiteral("--sm-disable") });
+        if (!manager.waitForStarted(10000))
+            return false;
+        return QTest::qWaitFor(
+            [&env] {
+                QProcess xprop;
+                xprop.setProcessEnvironment(env);
+                xprop.start(
+                    QStringLiteral("xprop"), { QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK") });
+                return xprop.waitForFinished(10000) && xprop.readAllStandardOutput().contains("window id");
+            },
+            30000);
+    }
+
+private slots:
+    void init() { m_folders.emplace(); }
+    void cleanup() { m_folders.reset(); }
+
+    void userSizesTheWindow_data()
+    {
+        QTest::addColumn<QString>("screen");
+        QTest::addColumn<QString>("steps");
+        // The minimum held a 1280-pixel window at 960: it never reached the narrow layout.
+        QTest::newRow("1280 x 800: narrowed to 860") << "1280x800x24"
+                                                     << "amountAndReturn,narrowFromWide";
+        // The minimum followed the window's width: once widened, the window stayed past the screen's edge.
+        QTest::newRow("860 x 700: widened and back") << "860x700x24"
+                                                     << "amountAndReturn,widenAndBack";
+        QTest::newRow("800 x 600: the narrow login") << "800x600x24"
+                                                     << "amountAndReturn";
+    }
+
+    void userSizesTheWindow()
+    {
+        QFETCH(QString, screen);
+        QFETCH(QString, steps);
+        QVERIFY(m_folders->isValid());
+        const QString root = m_folders->root();
+
+        QProcess server;
+        ProgramGuard serverGuard { server };
+        const QString display = startXServer(server, screen);
+        QVERIFY2(!display.isEmpty(), "Xvfb did not start (scripts/setup.sh installs it)");
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), display);
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        QProcess manager;
+        ProgramGuard managerGuard { manager };
+        QVERIFY2(startWindowManager(manager, env), "openbox did not start (scripts/setup.sh installs it)");
+
+        QProcess backend;
+        ProgramGuard backendGuard { backend };
+        backend.setProcessEnvironment(env);
+        QVERIFY(startDemoBackend(backend, root + QStringLiteral("/backend.env"), env,
+            { QStringLiteral("--store-platform-port"), QStringLiteral("0"), QStringLiteral("--reminders-port"),
+                QStringLiteral("0") }));
+        env.insert(QStringLiteral("CASHIER_WINDOW_STEPS"), steps);
+
+        QProcess station;
+        ProgramGuard stationGuard { station };
+        QString output;
+        const bool finished = runStationProgram(station, QStringLiteral("window_station"), env, 120000, output);
+        logUnlessClean(finished, station, output);
+        QVERIFY2(finished, qPrintable(output.right(4000)));
+        QVERIFY2(exitedCleanly(station), qPrintable(output.right(4000)));
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_WindowSizeProgram)
+#include "tst_WindowSizeProgram.moc"
