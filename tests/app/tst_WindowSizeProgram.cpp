@@ -34,28 +34,40 @@ private:
                     output += server.readAllStandardOutput();
                     return output.contains('\n') || server.state() == QProcess::NotRunning;
                 },
-                30000)
+                60000)
             || !output.contains('\n'))
             return {};
         return QLatin1Char(':') + QString::fromLatin1(output.trimmed());
     }
 
-    // openbox on that display, running once it names itself on the root window.
-    static bool startWindowManager(QProcess& manager, const QProcessEnvironment& env)
+    // openbox on that display, running once it names itself on the root window; empty when it runs,
+    // else what went wrong. The daemons' bounds are a minute: only one that hangs takes that long (a
+    // loaded machine once kept openbox from naming itself within 30 s).
+    static QString startWindowManager(QProcess& manager, const QProcessEnvironment& env)
     {
         manager.setProcessEnvironment(env);
+        manager.setProcessChannelMode(QProcess::MergedChannels);
         manager.start(QStringLiteral("openbox"), { QStringLiteral("--sm-disable") });
         if (!manager.waitForStarted(10000))
-            return false;
-        return QTest::qWaitFor(
-            [&env] {
+            return QStringLiteral("openbox did not start (scripts/setup.sh installs it)");
+        QByteArray lastAnswer;
+        const bool running = QTest::qWaitFor(
+            [&] {
                 QProcess xprop;
                 xprop.setProcessEnvironment(env);
+                xprop.setProcessChannelMode(QProcess::MergedChannels);
                 xprop.start(
                     QStringLiteral("xprop"), { QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK") });
-                return xprop.waitForFinished(10000) && xprop.readAllStandardOutput().contains("window id");
+                lastAnswer = xprop.waitForFinished(10000) ? xprop.readAll() : QByteArrayLiteral("xprop did not answer");
+                return lastAnswer.contains("window id") || manager.state() == QProcess::NotRunning;
             },
-            30000);
+            60000);
+        if (running && manager.state() == QProcess::Running)
+            return {};
+        return QStringLiteral("openbox is not up (%1, exit %2): %3; xprop: %4")
+            .arg(manager.state() == QProcess::Running ? QStringLiteral("running") : QStringLiteral("ended"))
+            .arg(manager.exitCode())
+            .arg(QString::fromLocal8Bit(manager.readAll().right(1000)), QString::fromLocal8Bit(lastAnswer.trimmed()));
     }
 
 private slots:
@@ -92,7 +104,8 @@ private slots:
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         QProcess manager;
         ProgramGuard managerGuard { manager };
-        QVERIFY2(startWindowManager(manager, env), "openbox did not start (scripts/setup.sh installs it)");
+        const QString managerTrouble = startWindowManager(manager, env);
+        QVERIFY2(managerTrouble.isEmpty(), qPrintable(managerTrouble));
 
         QProcess backend;
         ProgramGuard backendGuard { backend };
