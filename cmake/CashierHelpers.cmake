@@ -168,11 +168,18 @@ function(cashier_test_target var module cls)
 endfunction()
 
 # add_cashier_test(<module> <Class> [SOURCES <extra files...>] [LIBS <targets...>] [STANDALONE]
-#                  [TIMEOUT <s>] [LABELS <labels...>] [ENV <VAR=value...>] [XVFB] [REAL_SHERPA])
+#                  [TIMEOUT <s>] [LABELS <labels...>] [ENV <VAR=value...>] [XVFB] [XVFB_SCREEN <WxHxD>]
+#                  [REAL_SHERPA])
 # Adds tst_<Class>.cpp to the folder's test program and registers it as CTest "<module>_<Class>"
-# with the offscreen platform. REAL_SHERPA: the test loads the shipped sherpa-onnx library.
+# with the offscreen platform. XVFB: on an X server of 1280x800x24, or of XVFB_SCREEN.
+# REAL_SHERPA: the test loads the shipped sherpa-onnx library.
 function(add_cashier_test module cls)
-    cmake_parse_arguments(ARG "XVFB;STANDALONE;REAL_SHERPA" "TIMEOUT" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
+    cmake_parse_arguments(ARG "XVFB;STANDALONE;REAL_SHERPA" "TIMEOUT;XVFB_SCREEN" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
+    if(ARG_XVFB_SCREEN)
+        set(ARG_XVFB ON)
+    else()
+        set(ARG_XVFB_SCREEN 1280x800x24)
+    endif()
     if(CASHIER_UNITY_BUILD AND NOT ARG_STANDALONE)
         set(target tst_${module})
         if(NOT TARGET ${target})
@@ -207,7 +214,7 @@ function(add_cashier_test module cls)
     endif()
     _cashier_sanitizer_timeouts()
     if(ARG_XVFB)
-        set(cmd xvfb-run -a -s "-screen 0 1280x800x24" ${cmd})
+        set(cmd xvfb-run -a -s "-screen 0 ${ARG_XVFB_SCREEN}" ${cmd})
     endif()
     add_test(NAME ${module}_${cls} COMMAND ${cmd})
     set(env "QT_QPA_PLATFORM=offscreen" "QT_QUICK_BACKEND=software"

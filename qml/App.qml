@@ -589,8 +589,10 @@ ApplicationWindow {
                           : Math.min(1280, Screen.desktopAvailableWidth > 0 ? Screen.desktopAvailableWidth : Screen.width)
     height: mobilePlatform ? Screen.height
                            : Math.min(720, Screen.desktopAvailableHeight > 0 ? Screen.desktopAvailableHeight : Screen.height)
-    minimumWidth: Math.min(960, width)
-    minimumHeight: Math.min(640, height)
+    // A fixed minimum below the narrow layout's 900 px, so that the window can always be made narrow,
+    // and never larger than the screen the window is on.
+    minimumWidth: Math.min(720, Screen.width)
+    minimumHeight: Math.min(540, Screen.height)
     visible: true
     title: mobilePlatform ? "NorvalyTillmoro" : "NorvalyTillmoroPro"
     color: darkMode ? "#111827" : "#f6f8fb"

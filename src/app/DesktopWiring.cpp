@@ -20,6 +20,8 @@ DesktopWiring::DesktopWiring(
 {
 }
 
+DesktopWiring::~DesktopWiring() = default;
+
 void DesktopWiring::start(bool autoStartEnabled)
 {
     syncDesktopAutoStart(m_autoStart, autoStartEnabled, m_programPath);
@@ -42,24 +44,39 @@ void DesktopWiring::afterLoad(QObject* promptOwner, QObject* rootWindow)
     if (!rootWindow)
         return;
     // The window manager frames the window after it is shown, so its frame is known only on a later
-    // round; a round whose frame fits does nothing.
-    const QPointer<QWindow> window(qobject_cast<QWindow*>(rootWindow));
-    const auto fitWindow = [window] {
-        if (!window)
-            return;
-        const QRect before = window->frameGeometry();
-        if (fitWindowIntoAvailableArea(window))
-            qInfo().noquote() << "Main window fitted into the screen's available area: frame" << before << "->"
-                              << window->frameGeometry() << "available" << window->screen()->availableGeometry();
-    };
-    for (const int delayMs : { 0, 500, 1500 })
-        QTimer::singleShot(delayMs, this, fitWindow);
+    // round; a round whose frame fits does nothing. The fit is for the window's first placement: a
+    // resize or move after the show ends it (FirstPlacementFit says how it tells).
+    auto* window = qobject_cast<QWindow*>(rootWindow);
+    if (window) {
+        m_windowFit = std::make_unique<FirstPlacementFit>(window);
+        m_windowFitRoundsLeft = int(windowFitRoundsMs.size());
+        for (const int delayMs : std::as_const(windowFitRoundsMs))
+            QTimer::singleShot(delayMs, this, [this, window = QPointer<QWindow>(window)] { fitWindowRound(window); });
+    }
     const QPointer<QObject> owner(promptOwner);
     const QPointer<QObject> root(rootWindow);
     QTimer::singleShot(promptDelayMs, this, [owner, root] {
         if (root)
             playDesktopStartupPrompt(owner.data(), root.data());
     });
+}
+
+bool DesktopWiring::windowFitPending() const
+{
+    return m_windowFit && !m_windowFit->finished() && m_windowFitRoundsLeft > 0;
+}
+
+void DesktopWiring::fitWindowRound(QWindow* window)
+{
+    --m_windowFitRoundsLeft;
+    if (!window || !m_windowFit || m_windowFit->finished())
+        return;
+    const QRect before = window->frameGeometry();
+    if (m_windowFit->round())
+        qInfo().noquote() << "Main window fitted into the screen's available area: frame" << before << "->"
+                          << window->frameGeometry() << "available" << window->screen()->availableGeometry();
+    else if (m_windowFit->leftToTheUser())
+        qInfo().noquote() << "Main window fit ended: resized or moved after it was shown, frame" << before;
 }
 
 void DesktopWiring::onFocusWindowChanged(QWindow* window)

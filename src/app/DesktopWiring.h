@@ -1,9 +1,13 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
 #include <QString>
 
+#include <memory>
+
 class AutoStartEntry;
+class FirstPlacementFit;
 class SettingsController;
 class QWindow;
 
@@ -15,20 +19,29 @@ class DesktopWiring : public QObject {
 public:
     DesktopWiring(
         SettingsController& settings, AutoStartEntry& autoStart, const QString& programPath, QObject* parent = nullptr);
+    ~DesktopWiring() override;
 
     // Applies the auto-start setting read at start and follows every later save.
     void start(bool autoStartEnabled);
-    // Window identity at once and again at 0, 500 and 1500 ms and on every focus change; the prompt
-    // after promptDelayMs, owned by promptOwner, when there is a root window.
+    // Window identity at once and again at 0, 500 and 1500 ms and on every focus change; the root
+    // window's fit at windowFitRoundsMs; the prompt after promptDelayMs, owned by promptOwner, when
+    // there is a root window.
     void afterLoad(QObject* promptOwner, QObject* rootWindow);
 
     int promptDelayMs = 1500;
+    // When the main window's fit rounds run, in ms after the load.
+    QList<int> windowFitRoundsMs { 0, 500, 1500 };
+    // A fit round is still to come and may still move or resize the main window.
+    bool windowFitPending() const;
 
 private:
     void onSettingsSaved();
     void onFocusWindowChanged(QWindow* window);
+    void fitWindowRound(QWindow* window);
 
     SettingsController& m_settings;
     AutoStartEntry& m_autoStart;
     QString m_programPath;
+    std::unique_ptr<FirstPlacementFit> m_windowFit;
+    int m_windowFitRoundsLeft = 0;
 };

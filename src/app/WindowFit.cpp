@@ -32,16 +32,64 @@ std::optional<QRect> clientGeometryInside(const QRect& client, const QMargins& f
     return fitted;
 }
 
-bool fitWindowIntoAvailableArea(QWindow* window)
+namespace {
+
+// The client geometry the window was given, none when it was left as it is.
+std::optional<QRect> fitShownWindow(QWindow* window)
 {
     if (!window || !window->isVisible() || window->visibility() != QWindow::Windowed || !window->screen())
-        return false;
+        return std::nullopt;
     const std::optional<QRect> fitted
         = clientGeometryInside(window->geometry(), window->frameMargins(), window->screen()->availableGeometry());
     if (!fitted)
-        return false;
+        return std::nullopt;
     // The window's own minimum would hold it at the size that does not fit.
     window->setMinimumSize(window->minimumSize().boundedTo(fitted->size()));
     window->setGeometry(*fitted);
-    return true;
+    return fitted;
+}
+
+} // namespace
+
+bool fitWindowIntoAvailableArea(QWindow* window)
+{
+    return fitShownWindow(window).has_value();
+}
+
+FirstPlacementFit::FirstPlacementFit(QWindow* window)
+    : m_window(window)
+{
+    if (window) {
+        m_seen = window->geometry();
+        m_seenFrame = window->frameMargins();
+    }
+}
+
+bool FirstPlacementFit::round()
+{
+    if (m_finished)
+        return false;
+    if (!m_window) {
+        m_finished = true;
+        return false;
+    }
+    QWindow* window = m_window;
+    // Hidden, minimised, maximised or full screen: nothing to place now, nothing to compare.
+    if (!window->isVisible() || window->visibility() != QWindow::Windowed)
+        return false;
+    const QRect now = window->geometry();
+    const QMargins frame = window->frameMargins();
+    // The window manager's placement moves the window as it frames it; a move without a change of
+    // frame, or any resize, was made by someone else.
+    if (now.size() != m_seen.size() || (now.topLeft() != m_seen.topLeft() && frame == m_seenFrame)) {
+        m_finished = true;
+        m_leftToTheUser = true;
+        return false;
+    }
+    m_seenFrame = frame;
+    const std::optional<QRect> fitted = fitShownWindow(window);
+    // What the fit asked for is what the next round compares with, whenever the system applies it.
+    m_seen = fitted.value_or(now);
+    m_finished = fitted && !frame.isNull();
+    return fitted.has_value();
 }

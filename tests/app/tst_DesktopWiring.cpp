@@ -90,6 +90,60 @@ private slots:
         QVERIFY(!fitWindowIntoAvailableArea(&window));
     }
 
+    // The fit is for the window's first placement. A resize or move after the show, however far it
+    // reaches past the screen, is the user's (or a test's): no later round undoes it. A window left as
+    // the program opened it is still fitted.
+    void fitLeavesAResizeOrMoveAfterTheShow_data()
+    {
+        QTest::addColumn<QRect>("opened"); // relative to the available area's top left
+        QTest::addColumn<QRect>("changed"); // null: nobody touches it
+        QTest::addColumn<bool>("fitted"); // else the changed geometry stays
+        QTest::newRow("left as opened, past the screen's edge") << QRect(0, 0, 120, 0) << QRect() << true;
+        QTest::newRow("resized past the screen's edge after the show")
+            << QRect(0, 0, -200, -100) << QRect(0, 0, 120, 80) << false;
+        QTest::newRow("moved partly off the screen after the show")
+            << QRect(0, 0, -200, -100) << QRect(-150, 0, -200, -100) << false;
+    }
+
+    void fitLeavesAResizeOrMoveAfterTheShow()
+    {
+        QFETCH(QRect, opened);
+        QFETCH(QRect, changed);
+        QFETCH(bool, fitted);
+        QScreen* screen = QGuiApplication::primaryScreen();
+        QVERIFY(screen);
+        const QRect available = screen->availableGeometry();
+        // The rectangles are offsets: position from the area's corner, size added to the area's.
+        const auto inArea = [&available](const QRect& offsets) {
+            return QRect(
+                available.topLeft() + offsets.topLeft(), available.size() + QSize(offsets.width(), offsets.height()));
+        };
+        QWindow window;
+        window.setGeometry(inArea(opened));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        TestFolders folders;
+        QSettings qsettings(folders.root() + QStringLiteral("/org.ini"), QSettings::IniFormat);
+        SettingsStore store(&qsettings, folders.root() + QStringLiteral("/config.json"));
+        SettingsController settings(&store, store.load(defaultSettings()));
+        FakeAutoStartEntry entry;
+        DesktopWiring wiring(settings, entry, QStringLiteral("/opt/x"));
+        wiring.promptDelayMs = 600000;
+        wiring.windowFitRoundsMs = { 0, 20, 60 };
+        wiring.afterLoad(this, &window);
+        // Before the first round runs: the fit saw the window as the program opened it.
+        if (!changed.isNull())
+            window.setGeometry(inArea(changed));
+        const QRect shown = window.geometry();
+        QVERIFY(!available.contains(window.frameGeometry()));
+        QTRY_VERIFY_WITH_TIMEOUT(!wiring.windowFitPending(), 5000);
+        if (fitted)
+            QVERIFY2(available.contains(window.frameGeometry()), qPrintable(QDebug::toString(window.frameGeometry())));
+        else
+            QCOMPARE(window.geometry(), shown);
+    }
+
     void autoStartFollowsStartAndEverySave()
     {
         TestFolders folders;

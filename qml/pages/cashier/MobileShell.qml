@@ -32,6 +32,16 @@ Item {
         collectTabButton.forceActiveFocus(Qt.OtherFocusReason)
     }
 
+    // Where the keyboard lands after a login or a start: the amount on the collect tab, as in the wide
+    // layout, so that an amount and Return open the scan sheet; the first control otherwise.
+    function focusPageStart() {
+        const amount = paymentTab ? paymentTab.amountDisplay : null
+        if (page.activeTab === 0 && amount && amount.visible)
+            amount.forceActiveFocus(Qt.OtherFocusReason)
+        else
+            focusFirstControl()
+    }
+
     function focusTabButton(index) {
         const button = index === 1 ? orderTabButton : index === 2 ? mineTabButton : collectTabButton
         button.forceActiveFocus(Qt.TabFocusReason)

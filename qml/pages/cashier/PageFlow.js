@@ -142,9 +142,12 @@ function focusPageStart(page, focusItem, popupLayer) {
         return
     }
     // No layout yet while the page has no width.
-    const shell = page.desktopMode ? page.shellContent : page.narrowShell
-    if (shell)
-        shell.focusFirstControl()
+    if (page.desktopMode) {
+        if (page.shellContent)
+            page.shellContent.focusFirstControl()
+    } else if (page.narrowShell) {
+        page.narrowShell.focusPageStart()
+    }
 }
 
 // The start of the main tab on screen in the desktop layout: the amount on the collect tab, the

@@ -772,7 +772,7 @@ class Walk:
 
     def log_in(self, account="demo", password="demo1234", landing=(ENTRY, "收款金额")):
         """Accepts the consent and logs in with the keyboard; gives the cashier page's first focus, the
-        amount field (the collect tab's button in the narrow layout)."""
+        amount (the wide layout's field, or the narrow collect tab's display, a label)."""
         self.focus_window()
         consent = self.wait_for_focus("the consent popup's focus", tree_fallback=True)
         self.expect(consent, LABEL, "隐私声明及软件使用协议", "consent: first focus")

@@ -1,7 +1,7 @@
 """The narrow layout of a small screen, as a screen reader and a keyboard user meet it.
 
 Keyboard alone, on the demo, on an 800 x 600 screen under a window manager: the window opens inside
-the screen, and every control Tab reaches on the collect tab and the orders tab is shown above the
+the screen, the login lands on the amount, where "12.5" and Return open the scan sheet, and every control Tab reaches on the collect tab and the orders tab is shown above the
 bottom tabs; on the orders tab Tab goes through the search row before the rows.
 """
 
@@ -9,7 +9,7 @@ import sys
 
 import pyatspi
 
-from atspi_walk import BUTTON, StopWalk, start
+from atspi_walk import BUTTON, ENTRY, LABEL, Focus, StopWalk, start
 
 SCREEN = (800, 600)
 
@@ -27,9 +27,15 @@ def main():
     if not walk.wait_for_program():
         return 1
     print("log in", flush=True)
-    landing = walk.log_in(landing=(BUTTON, "收款"))
-    walk.stop(landing, BUTTON, "收款", "narrow page: first focus")
-    tabs = extents(landing) if landing is not None else None
+    landing = walk.log_in(landing=(LABEL, "收款金额"))
+    walk.stop(landing, LABEL, "收款金额", "narrow page: first focus, the amount")
+    # An amount and Return, as at the wide counter: the scan sheet for that amount; Escape comes back.
+    walk.type_text("12.5")
+    walk.stop(walk.press_for_focus("Return"), ENTRY, "付款码", "12.5 and Return: the scan sheet's code field")
+    walk.wait_until(lambda: walk.heard("扫码收款。收款金额：12.50 元"), "the scan sheet's announcement of 12.50")
+    walk.stop(walk.press_for_focus("Escape"), LABEL, "收款金额 12.5", "Escape: back on the amount")
+    collect_tab = walk.find(walk.application(), lambda a: a.getRoleName() == BUTTON and a.name == "收款")
+    tabs = extents(Focus(collect_tab)) if collect_tab is not None else None
     if tabs is None:
         walk.fail("the bottom tabs have no place on the screen")
         return 1

@@ -63,10 +63,8 @@ PromptTestCase {
         verify(page !== null, "the page loads")
         compare(page.desktopMode, !data.narrow)
         tryCompare(paymentController, "terminalId", 9, 5000)
-        // The page's start: the amount in the wide layout, the collect tab's button in the narrow one.
-        const start = data.narrow ? function () { return page.narrowShell && page.narrowShell.collectTabButton }
-                                  : function () { return amountItem(page) }
-        tryVerify(function () { return start() && start().activeFocus }, 5000, "the page's start focus")
+        // The page's start: the amount, in either layout.
+        tryVerify(function () { return amountItem(page) && amountItem(page).activeFocus }, 5000, "the page's start focus")
         accessibilityAnnouncer.reset()
         return page
     }

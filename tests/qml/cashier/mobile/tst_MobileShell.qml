@@ -119,7 +119,8 @@ PromptTestCase {
 
     // The page puts the keyboard on its start a turn after it is made; a test moves it on from there.
     function startFocusTaken(page) {
-        tryVerify(function () { return page.narrowShell.collectTabButton.activeFocus }, 5000, "the page's start")
+        const amount = function () { return page.narrowShell.paymentTab ? page.narrowShell.paymentTab.amountDisplay : null }
+        tryVerify(function () { return amount() && amount().activeFocus }, 5000, "the page's start: the amount")
     }
 
     // The bottom tabs take Return, Enter and Space, as every button of a desktop window does.
