@@ -222,7 +222,6 @@ private:
 private slots:
     void initTestCase()
     {
-        GuiThreadTestLog::install();
         QVERIFY(!m_folder.isEmpty());
         QVERIFY(QDir().mkpath(m_folder));
         m_window->requestActivate();
