@@ -1,9 +1,9 @@
 // Reminder matching: a payment notice to alertRequested on the reminder controller with 5,000
 // cached tasks, beside the floor of a bare identity SELECT on the same file through its own
 // QSqlQuery connection (no token derivation, no decryption, no bookkeeping). Then the longest
-// GUI-thread stall of recordHandledPayment while a sync run writes 10,000 tasks on a pool thread,
-// beside the floor of the same write made bare (its select and two inserts in one transaction, the
-// cache's pragmas) on a file no other writer holds, while the same run writes in the background.
+// GUI-thread stall of recordHandledPayment while a sync run writes 10,000 tasks on a pool thread (it
+// reads then and defers its write until the run is done), beside the floor of the same two reads
+// made bare on the cache's file while the same run writes.
 #include "BenchTable.h"
 #include "FakeDataProtection.h"
 #include "FakeReminderService.h"
@@ -15,7 +15,6 @@
 #include "settings/TokenStore.h"
 
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QEventLoop>
 #include <QFutureWatcher>
 #include <QJsonArray>
@@ -124,56 +123,56 @@ private:
     std::unique_ptr<QSqlQuery> m_query;
 };
 
-// The floor of a handled payment's write: what recordHandledPayment writes, on a file of its own.
-class BareWrite {
+// The floor of recording a handled payment while a sync run holds the file: what
+// recordHandledPayment does on the GUI thread then (whether the payment was handled before, and its
+// alert receipts, read; the write itself waits until the run is done), made bare on the cache's own
+// file through a connection of its own. A durable write would be no floor for it: the station does
+// not write then.
+class BareHandledRead {
 public:
-    explicit BareWrite(const QString& path)
+    BareHandledRead(const QString& path, const QString& partitionKey)
         : m_name(QUuid::createUuid().toString())
+        , m_partitionKey(partitionKey)
     {
         QSqlDatabase database = QSqlDatabase::addDatabase(u"QSQLITE"_s, m_name);
         database.setDatabaseName(path);
-        check(database.open(), "bare write open");
-        QSqlQuery setup(database);
-        for (const QString& statement :
-            { u"PRAGMA journal_mode=WAL"_s, u"PRAGMA synchronous=FULL"_s,
-                u"CREATE TABLE handled(partition_key TEXT NOT NULL,payment_order_id TEXT NOT NULL,"
-                "created_at TEXT NOT NULL,PRIMARY KEY(partition_key,payment_order_id))"_s,
-                u"CREATE TABLE receipts(partition_key TEXT NOT NULL,payment_order_id TEXT NOT NULL,"
-                "task_id TEXT NOT NULL,created_at TEXT NOT NULL,PRIMARY KEY(partition_key,payment_order_id,task_id))"_s })
-            check(setup.exec(statement), "bare write setup");
-        m_database = database;
+        check(database.open(), "bare read open");
+        QSqlQuery pragma(database);
+        check(pragma.exec(u"PRAGMA busy_timeout=5000"_s), "bare read pragma");
+        m_handled = std::make_unique<QSqlQuery>(database);
+        m_handled->setForwardOnly(true);
+        check(
+            m_handled->prepare(u"SELECT 1 FROM local_handled_payments WHERE partition_key=? AND payment_order_id=?"_s),
+            "bare read prepare handled");
+        m_receipts = std::make_unique<QSqlQuery>(database);
+        m_receipts->setForwardOnly(true);
+        check(m_receipts->prepare(
+                  u"SELECT task_id FROM local_alert_receipts WHERE partition_key=? AND payment_order_id=?"_s),
+            "bare read prepare receipts");
     }
-    ~BareWrite()
+    ~BareHandledRead()
     {
-        m_database = QSqlDatabase();
+        m_handled.reset();
+        m_receipts.reset();
         QSqlDatabase::removeDatabase(m_name);
     }
 
-    void record(const QString& orderId, const QString& taskId)
+    void read(const QString& orderId)
     {
-        check(m_database.transaction(), "bare write begin");
-        QSqlQuery select(m_database);
-        select.prepare(u"SELECT 1 FROM handled WHERE partition_key=? AND payment_order_id=?"_s);
-        select.addBindValue(u"p"_s);
-        select.addBindValue(orderId);
-        check(select.exec() && !select.next(), "bare write select");
-        select.finish();
-        const QString now = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
-        QSqlQuery receipt(m_database);
-        receipt.prepare(u"INSERT OR IGNORE INTO receipts VALUES(?,?,?,?)"_s);
-        for (const QString& value : { u"p"_s, orderId, taskId, now })
-            receipt.addBindValue(value);
-        check(receipt.exec(), "bare write receipt");
-        QSqlQuery insert(m_database);
-        insert.prepare(u"INSERT INTO handled VALUES(?,?,?)"_s);
-        for (const QString& value : { u"p"_s, orderId, now })
-            insert.addBindValue(value);
-        check(insert.exec() && m_database.commit(), "bare write insert");
+        for (QSqlQuery* query : { m_handled.get(), m_receipts.get() }) {
+            query->bindValue(0, m_partitionKey);
+            query->bindValue(1, orderId);
+            check(query->exec(), "bare read");
+            while (query->next()) { }
+            query->finish();
+        }
     }
 
 private:
     QString m_name;
-    QSqlDatabase m_database;
+    QString m_partitionKey;
+    std::unique_ptr<QSqlQuery> m_handled;
+    std::unique_ptr<QSqlQuery> m_receipts;
 };
 
 } // namespace
@@ -246,8 +245,8 @@ int main(int argc, char** argv)
     for (int i = 0; i < written; ++i)
         bigUpserts.append(task(i, u"w"_s));
     bench::Figure stall { u"recordHandledPayment, longest call"_s, u"ms"_s, {}, false };
-    bench::Figure floorStall { u"bare handled write, longest call"_s, u"ms"_s, {}, false };
-    BareWrite floorWrite(dir.filePath(u"bare-writes.sqlite3"_s));
+    bench::Figure floorStall { u"bare handled reads, longest call"_s, u"ms"_s, {}, false };
+    BareHandledRead floorRead(path, cache.partitionKey());
     int order = 0;
     for (int run = 0; run < options.repetitions; ++run) {
         for (const bool bare : { false, true }) {
@@ -260,7 +259,7 @@ int main(int argc, char** argv)
                 const QString orderId = u"stall-%1"_s.arg(++order);
                 const double start = bench::nowSeconds();
                 if (bare) {
-                    floorWrite.record(orderId, u"t-000001"_s);
+                    floorRead.read(orderId);
                 } else {
                     QStringList fresh;
                     bool already = false;
@@ -280,7 +279,7 @@ int main(int argc, char** argv)
         u"Reminder match: longest GUI-thread call recording a handled payment while %1 tasks are written in the "
         "background"_s.arg(written),
         stall, floorStall, u"under 20 ms"_s);
-    bench::printNote(u"longest call per run (min, median, max): station %1, %2, %3 ms; bare write %4, %5, %6 ms; "
+    bench::printNote(u"longest call per run (min, median, max): station %1, %2, %3 ms; bare reads %4, %5, %6 ms; "
                      "station over floor by run: %7"_s.arg(stall.min(), 0, 'f', 2)
                          .arg(stall.median(), 0, 'f', 2)
                          .arg(stall.max(), 0, 'f', 2)

@@ -7,7 +7,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QFile>
+#include <QSaveFile>
 #include <QTextStream>
 
 int main(int argc, char* argv[])
@@ -89,15 +89,19 @@ int main(int argc, char* argv[])
         << "    curl -X POST " << api << "__admin/push -d '<push frame JSON>'\n";
     out.flush();
 
-    // Written last: whoever waits for the file finds every server listening.
+    // Written last: whoever waits for the file finds every server listening. Its readers take it as
+    // complete once it is not empty, so it comes into place whole, by a rename, or not at all.
     if (parser.isSet(envFile)) {
-        QFile file(parser.value(envFile));
-        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-            QTextStream(&file) << "NORVALY_API_BASE_URL=" << api << "\nNORVALY_WEBSOCKET_URL=" << ws << "\n";
-            if (withStorePlatform)
-                QTextStream(&file) << "NORVALY_STORE_PLATFORM_URL=" << storePlatform.origin().toString() << "\n";
-            if (withReminders)
-                QTextStream(&file) << "NORVALY_REMINDERS_URL=" << reminders.origin().toString() << "\n";
+        QString text = QStringLiteral("NORVALY_API_BASE_URL=%1\nNORVALY_WEBSOCKET_URL=%2\n").arg(api, ws);
+        if (withStorePlatform)
+            text += QStringLiteral("NORVALY_STORE_PLATFORM_URL=%1\n").arg(storePlatform.origin().toString());
+        if (withReminders)
+            text += QStringLiteral("NORVALY_REMINDERS_URL=%1\n").arg(reminders.origin().toString());
+        QSaveFile file(parser.value(envFile));
+        if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit()) {
+            QTextStream(stderr) << "demo_backend: cannot write " << parser.value(envFile) << ": " << file.errorString()
+                                << "\n";
+            return 1;
         }
     }
 

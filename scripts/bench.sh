@@ -63,7 +63,28 @@ printf '%s' "$summary" | awk '
     printf "%s  (load %s)%s\n", program, f[2], (f[3] != "" ? "  " f[3] : "")
     next
   }
-  /^== / { title = substr($0, 4); row = 0; next }
+  /^== / { title = substr($0, 4); row = 0; verdicts = 0; next }
+  # A table whose rows each carry their own verdict after "(n=...)" (one figure a row, judged
+  # against the goal line that ends the table): every row, its median and verdict, then that goal.
+  title != "" && /\(n=[0-9]+\)  +[^ ]/ {
+    verdict = $0; sub(/.*\(n=[0-9]+\) +/, "", verdict)
+    n = $0; sub(/.*\(n=/, "", n); sub(/\).*/, "", n)
+    text = $0; sub(/ +\(n=[0-9]+\).*/, "", text)
+    k = split(text, f, " ")
+    unit = f[k]; j = k - 1
+    while (j > 1 && f[j] ~ /^(-|[0-9.]+)$/) j--
+    label = f[1]; for (i = 2; i <= j; i++) label = label " " f[i]
+    median = f[j + 2]
+    if (verdicts++ == 0) printf "  %s\n", title
+    printf "      %s: project %s (n=%s) | %s\n", label, (median == "-" ? "-" : median " " unit), n, verdict
+    next
+  }
+  title != "" && verdicts > 0 && /^  goal: / {
+    goal = $0; sub(/^  goal: /, "", goal)
+    printf "      goal %s\n", goal
+    title = ""; tables++
+    next
+  }
   title != "" && /\(n=[0-9]+\)$/ {
     figure = $(NF - 3) " " $(NF - 1)
     if (row++ == 0) ours = figure; else if (row == 2) peer = figure

@@ -44,6 +44,10 @@ void OrderTableRows::show(const QJSValue& rows, const QStringList& keys)
         const int keyRole = roles.key("rowKey", -1);
         if (recordRole < 0 || keyRole < 0) {
             model = nullptr;
+        } else if (model->metaObject()->indexOfMethod("rowKeyList()") >= 0) {
+            // A long list gives its keys at once, made when it was read; row by row, 100,000 orders
+            // held the GUI thread for tens of milliseconds.
+            QMetaObject::invokeMethod(model, "rowKeyList", Qt::DirectConnection, Q_RETURN_ARG(QStringList, next));
         } else {
             const int rowCount = model->rowCount();
             next.reserve(rowCount);

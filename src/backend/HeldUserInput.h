@@ -30,8 +30,6 @@ public:
     HeldUserInput(const HeldUserInput&) = delete;
     HeldUserInput& operator=(const HeldUserInput&) = delete;
 
-    bool isHolding() const { return m_holding; }
-
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 

@@ -969,7 +969,27 @@ PaymentOrderList PaymentOrderList::fromRecords(const QJsonArray& records, int th
     const std::vector<Record>& kept = list.m_records;
     std::stable_sort(list.m_newestFirst.begin(), list.m_newestFirst.end(),
         [&kept](int a, int b) { return kept[size_t(a)].sortMillis > kept[size_t(b)].sortMillis; });
+    list.m_newestFirstKeys = list.rowKeys(list.m_newestFirst);
     return list;
+}
+
+QStringList PaymentOrderList::rowKeys(const QList<int>& rows) const
+{
+    QStringList keys;
+    keys.reserve(rows.size());
+    QHash<QString, int> seen;
+    seen.reserve(rows.size());
+    for (const int index : rows) {
+        const QString& id = m_records[size_t(index)].orderId;
+        const auto found = seen.find(id);
+        if (found == seen.end()) {
+            seen.insert(id, 0);
+            keys.append(id);
+        } else {
+            keys.append(id + u'#' + QString::number(++found.value()));
+        }
+    }
+    return keys;
 }
 
 PaymentOrderList PaymentOrderList::fromListJson(const QString& listJson)

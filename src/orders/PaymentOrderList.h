@@ -7,6 +7,7 @@
 #include <QJsonValue>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 
 #include <optional>
@@ -110,6 +111,12 @@ public:
     qsizetype size() const { return qsizetype(m_records.size()); }
     const Record& record(qsizetype index) const { return m_records[size_t(index)]; }
     const QList<int>& newestFirst() const { return m_newestFirst; }
+    // The row keys of newestFirst(), made with the reading so that a long list's first showing does
+    // not make them on the GUI thread.
+    const QStringList& newestFirstKeys() const { return m_newestFirstKeys; }
+    // A row's key is its order id; a second row with the same id (or none) is told apart by its place
+    // among those: "id", "id#1", "id#2".
+    QStringList rowKeys(const QList<int>& rows) const;
 
     bool matches(const Record& record, const Filter& filter) const;
     // The newest-first indexes the filter keeps.
@@ -155,4 +162,5 @@ public:
 private:
     std::vector<Record> m_records;
     QList<int> m_newestFirst;
+    QStringList m_newestFirstKeys;
 };

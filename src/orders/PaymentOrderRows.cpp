@@ -3,6 +3,7 @@
 #include "backend/ApiResultJson.h"
 
 #include <QJSEngine>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <numeric>
@@ -34,7 +35,17 @@ PaymentOrderRows::PaymentOrderRows(std::shared_ptr<Source> source, QList<int> ro
 {
 }
 
-PaymentOrderRows::~PaymentOrderRows() = default;
+PaymentOrderRows::~PaymentOrderRows()
+{
+    // The last list over a long answer takes the answer's records and their reading with it, which
+    // at 100,000 orders held the GUI thread longer than the new list's showing: they are freed on a
+    // pool thread (the script values stay here, with their engine).
+    constexpr qsizetype freedElsewhereFrom = 2000;
+    if (m_source && m_source.use_count() == 1 && m_source->records.size() >= freedElsewhereFrom) {
+        m_source->values = QJSValue();
+        QThreadPool::globalInstance()->start([source = std::move(m_source)]() mutable { source.reset(); });
+    }
+}
 
 int PaymentOrderRows::rowCount(const QModelIndex& parent) const
 {
@@ -97,9 +108,11 @@ QVariantMap PaymentOrderRows::pageRows(
 {
     const PaymentOrderList& read = *m_source->read;
     QList<int> newestFirst;
+    std::optional<QStringList> newestFirstKeys;
     if (m_rows.size() == read.size() && std::is_sorted(m_rows.begin(), m_rows.end())) {
-        // The answer's own order, whose newest-first order the reading has made already.
+        // The answer's own order, whose newest-first order and its keys the reading has made already.
         newestFirst = read.newestFirst();
+        newestFirstKeys = read.newestFirstKeys();
     } else {
         newestFirst = m_rows;
         std::stable_sort(newestFirst.begin(), newestFirst.end(),
@@ -116,13 +129,15 @@ QVariantMap PaymentOrderRows::pageRows(
         kept = newestFirst;
     }
     PaymentOrderRows* unfiltered = rowsOf(newestFirst);
+    unfiltered->m_keys = std::move(newestFirstKeys);
     // A filter that keeps every row gives the same list twice: a list never changes.
     PaymentOrderRows* filtered = filter.narrows() ? rowsOf(kept) : unfiltered;
+    const QVariantMap unfilteredColumns = unfiltered->columns();
     return QVariantMap {
         { u"unfiltered"_s, QVariant::fromValue<QObject*>(unfiltered) },
         { u"filtered"_s, QVariant::fromValue<QObject*>(filtered) },
-        { u"unfilteredColumns"_s, unfiltered->columns() },
-        { u"filteredColumns"_s, filtered->columns() },
+        { u"unfilteredColumns"_s, unfilteredColumns },
+        { u"filteredColumns"_s, filter.narrows() ? filtered->columns() : unfilteredColumns },
         { u"summary"_s, read.summary(kept, PaymentOrderList::centsFrom(averageExcludeCents)).toVariantMap() },
     };
 }
@@ -152,6 +167,11 @@ QJsonValue PaymentOrderRows::record(int index) const
     return index >= 0 && index < length() ? m_source->records.at(m_rows.at(index)) : QJsonValue();
 }
 
+QStringList PaymentOrderRows::rowKeyList() const
+{
+    return rowKeys();
+}
+
 QString PaymentOrderRows::rowKey(int index) const
 {
     return index >= 0 && index < length() ? rowKeys().at(index) : QString();
@@ -159,23 +179,8 @@ QString PaymentOrderRows::rowKey(int index) const
 
 const QStringList& PaymentOrderRows::rowKeys() const
 {
-    if (m_keys)
-        return *m_keys;
-    const PaymentOrderList& read = *m_source->read;
-    QStringList keys;
-    keys.reserve(m_rows.size());
-    QHash<QString, int> seen;
-    for (const int index : m_rows) {
-        const QString& id = read.record(index).orderId;
-        const auto found = seen.find(id);
-        if (found == seen.end()) {
-            seen.insert(id, 0);
-            keys.append(id);
-        } else {
-            keys.append(id + u'#' + QString::number(++found.value()));
-        }
-    }
-    m_keys = std::move(keys);
+    if (!m_keys)
+        m_keys = m_source->read->rowKeys(m_rows);
     return *m_keys;
 }
 

@@ -57,6 +57,9 @@ public:
     Q_INVOKABLE QVariantMap summary(const QVariantList& averageExcludeCents) const;
     // The desktop table's column facts: { customerName, methodTextLength }.
     Q_INVOKABLE QVariantMap columns() const;
+    // Every row's key (rowKey()) in the list's order, at once: a table that compares a new list's
+    // keys with the old one's takes them so instead of row by row.
+    Q_INVOKABLE QStringList rowKeyList() const;
     // The records as compact JSON text, in the list's order (what an export reads).
     Q_INVOKABLE QString json() const;
 

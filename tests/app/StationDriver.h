@@ -6,16 +6,20 @@
 #include <QQmlContext>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 
 #include <climits>
+#include <thread>
 
 #include "../support/GuiThreadTestLog.h"
 
 // Drives the real station from inside its own process: the window's controllers and page, keys and
 // clicks as a cashier gives them. A station test program derives its steps from this class.
 class StationDriver : public QObject {
+    Q_OBJECT
+
 public:
     explicit StationDriver(QQuickWindow* window)
         : m_window(window)
@@ -68,8 +72,19 @@ public:
         Driver driver(window);
         const QStringList arguments { QCoreApplication::applicationFilePath(), QStringLiteral("-maxwarnings"),
             QStringLiteral("0") };
-        const int failures = QTest::qExec(&driver, arguments);
+        // Other threads' lines stay away from QtTest's handler in every driver's run.
+        const int failures = GuiThreadTestLog::exec(&driver, arguments);
         QCoreApplication::exit(failures);
+    }
+
+private slots:
+    // Run first in every driver: QtTest's handler reads the running function's name without a lock,
+    // so another thread's line must never reach it.
+    void otherThreadsLinesStayOutOfTheTestLog()
+    {
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("^station driver: a worker thread's line$")));
+        std::thread worker([] { qWarning("station driver: a worker thread's line"); });
+        worker.join();
     }
 
 protected:

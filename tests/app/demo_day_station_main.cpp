@@ -99,7 +99,6 @@ private:
 private slots:
     void initTestCase()
     {
-        GuiThreadTestLog::install();
         // The station's own log keeps every line too: a day's warnings are counted there.
         m_log = std::make_unique<MessageCapture>(nullptr, &installPersistentMessageHandler);
         QVERIFY(!m_folder.isEmpty());

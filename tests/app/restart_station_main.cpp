@@ -24,8 +24,6 @@ public:
     using StationDriver::StationDriver;
 
 private slots:
-    void initTestCase() { GuiThreadTestLog::install(); }
-
     void logInWithoutRememberingTheAccount()
     {
         QMetaObject::invokeMethod(m_window, "acceptStartupPrivacy");
@@ -61,8 +59,6 @@ private:
     }
 
 private slots:
-    void initTestCase() { GuiThreadTestLog::install(); }
-
     void opensOnTheCashierPage()
     {
         QObject* login = controller("loginController");

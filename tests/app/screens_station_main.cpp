@@ -262,7 +262,6 @@ private:
 private slots:
     void initTestCase()
     {
-        GuiThreadTestLog::install();
         QVERIFY(!m_folder.isEmpty());
         QVERIFY(QDir().mkpath(m_folder));
         m_window->requestActivate();

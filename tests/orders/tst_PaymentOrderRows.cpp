@@ -107,6 +107,41 @@ private slots:
         QCOMPARE(rows.data(rows.index(keys.size() - 1), PaymentOrderRows::RowKeyRole).toString(), keys.last());
     }
 
+    void keysAtOnceAreTheRowsKeys_data()
+    {
+        QTest::addColumn<QString>("list"); // a script expression over `rows`
+        QTest::addColumn<QStringList>("keys");
+
+        QTest::newRow("the answer's order") << u"rows"_s << QStringList { u"A"_s, u"A#1"_s, u"B"_s, u"A#2"_s };
+        // The newest first, whose keys come with the reading: the repeat's number follows the new order.
+        QTest::newRow("newest first") << u"rows.pageRows(false, false, -1, -1, []).unfiltered"_s
+                                      << QStringList { u"B"_s, u"A"_s, u"A#1"_s, u"A#2"_s };
+        QTest::newRow("newest first, of that list again")
+            << u"rows.pageRows(false, false, -1, -1, []).unfiltered.pageRows(false, false, -1, -1, []).unfiltered"_s
+            << QStringList { u"B"_s, u"A"_s, u"A#1"_s, u"A#2"_s };
+        QTest::newRow("filtered") << u"rows.pageRows(false, true, -1, -1, []).filtered"_s
+                                  << QStringList { u"A"_s, u"A#1"_s };
+    }
+
+    // What a table takes at once is every row's own key, in the list's order.
+    void keysAtOnceAreTheRowsKeys()
+    {
+        QFETCH(QString, list);
+        QFETCH(QStringList, keys);
+        ScriptList script(recordsOf(R"([
+         {"id":"A","amount":1,"status":1,"payTime":"2024-03-01 08:00:00"},
+         {"id":"A","amount":2,"status":2,"payTime":"2024-03-01 09:00:00"},
+         {"id":"B","amount":3,"status":1,"payTime":"2024-03-01 10:00:00"},
+         {"id":"A","amount":4,"status":2,"payTime":"2024-03-01 07:00:00"}
+        ])"));
+        script.run(u"var shown = "_s + list);
+        QCOMPARE(script.run(u"shown.rowKeyList()"_s).toVariant().toStringList(), keys);
+        auto* rows = qobject_cast<PaymentOrderRows*>(script.run(u"shown"_s).toQObject());
+        QVERIFY(rows);
+        QCOMPARE(keysOf(*rows), keys);
+        QCOMPARE(rows->data(rows->index(1), PaymentOrderRows::RowKeyRole).toString(), keys.at(1));
+    }
+
     // A record read twice, or through another list over the same answer, is one value, equal to the
     // record as sent; outside the list there is none.
     void aRecordIsOneValueInEveryList()

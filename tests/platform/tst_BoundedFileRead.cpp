@@ -111,13 +111,30 @@ private slots:
         }
     }
 
+    void unreadableFile_data()
+    {
+        QTest::addColumn<QString>("name"); // in the test folder; absolute: as it is
+        QTest::addColumn<bool>("asRoot"); // root too cannot read it
+
+        QTest::newRow("no read permission") << "locked" << false;
+        // A regular file that opens for anyone and whose first read fails (EIO): the process's own
+        // memory at address 0, which is never mapped.
+        QTest::newRow("read fails") << "/proc/self/mem" << true;
+    }
     void unreadableFile()
     {
-        if (::geteuid() == 0)
-            QSKIP("root reads any file");
-        QVERIFY(writeFile(QStringLiteral("locked"), "secret"));
-        QVERIFY(QFile::setPermissions(path(QStringLiteral("locked")), {}));
-        QCOMPARE(readBoundedFile(path(QStringLiteral("locked")), 64).outcome, BoundedFileRead::Outcome::Unreadable);
+        QFETCH(QString, name);
+        QFETCH(bool, asRoot);
+        if (!asRoot && ::geteuid() == 0)
+            QSKIP("root reads a file without read permission");
+        if (!QDir::isAbsolutePath(name)) {
+            QVERIFY(writeFile(name, "secret"));
+            QVERIFY(QFile::setPermissions(path(name), {}));
+        }
+        const QString target = QDir::isAbsolutePath(name) ? name : path(name);
+        const BoundedFileRead read = readBoundedFile(target, 64);
+        QCOMPARE(read.outcome, BoundedFileRead::Outcome::Unreadable);
+        QVERIFY(read.bytes.isEmpty());
     }
 };
 

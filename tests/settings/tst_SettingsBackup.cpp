@@ -518,8 +518,8 @@ private slots:
             << qint64(0) << QJsonObject { { "printing/printerName", "" } }
             << "网络路径、网址和网络打印机未还原：printing/printerName";
         QTest::newRow("local printer kept")
-            << backup({ { "printing/printerName", "EPSON TM-T82 (USB:001)" }, { "ui/themeMode", "dark" } }) << qint64(0)
-            << QJsonObject { { "printing/printerName", "EPSON TM-T82 (USB:001)" } } << "";
+            << backup({ { "printing/printerName", "Counter Receipts 58 (USB:001)" }, { "ui/themeMode", "dark" } })
+            << qint64(0) << QJsonObject { { "printing/printerName", "Counter Receipts 58 (USB:001)" } } << "";
         QTest::newRow("picked image and listed port kept")
             << backup({ { "printing/logoPath", "/home/shop/logo.png" }, { "scanner/serialPort", "ttyUSB0" } })
             << qint64(0)

@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 #include <QString>
+#include <QStringList>
+#include <QTest>
 #include <QThread>
 #include <QtGlobal>
 
@@ -20,6 +22,23 @@ public:
         const QtMessageHandler previous = qInstallMessageHandler(&handle);
         if (previous != &handle)
             s_testLog.store(previous);
+    }
+
+    // Runs a test object as QTest::qExec does, with this handler in place before its first function:
+    // a program that runs its tests from its own start-up (the station drivers) calls this alone.
+    static int exec(QObject* test, const QStringList& arguments)
+    {
+        QList<QByteArray> bytes;
+        for (const QString& argument : arguments)
+            bytes.append(argument.toLocal8Bit());
+        QList<char*> argv;
+        for (QByteArray& argument : bytes)
+            argv.append(argument.data());
+        QTest::qInit(test, int(argv.size()), argv.data());
+        install();
+        const int failures = QTest::qRun();
+        QTest::qCleanup();
+        return failures;
     }
 
 private:

@@ -1,5 +1,6 @@
 #include "GuiThreadTestLog.h"
 
+#include <QDeadlineTimer>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -26,7 +27,8 @@ private slots:
     }
 
     // What crashed the station programs: a thread logging while the data rows come and go, each row's
-    // name freed as the next one starts.
+    // name freed as the next one starts. Each row waits until the thread has logged more lines during
+    // it, so the thread logs across every change of row however the two share the cores.
     void rowsChangeWhileAThreadLogs_data()
     {
         QTest::addColumn<int>("row");
@@ -39,11 +41,18 @@ private slots:
         if (row == 0) {
             m_logging = true;
             m_worker = std::thread([this] {
-                while (m_logging.load())
+                while (m_logging.load()) {
                     qInfo("worker line");
+                    ++m_lines;
+                }
             });
         }
-        QVERIFY(row >= 0);
+        const int before = m_lines.load();
+        const QDeadlineTimer deadline(10000);
+        while (m_lines.load() < before + 3 && !deadline.hasExpired())
+            std::this_thread::yield();
+        QVERIFY2(m_lines.load() >= before + 3,
+            qPrintable(QStringLiteral("the thread logged %1 lines in row %2").arg(m_lines.load() - before).arg(row)));
         if (row == 399) {
             m_logging = false;
             m_worker.join();
@@ -52,6 +61,7 @@ private slots:
 
 private:
     std::atomic_bool m_logging { false };
+    std::atomic_int m_lines { 0 };
     std::thread m_worker;
 };
 
