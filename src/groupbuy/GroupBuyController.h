@@ -242,8 +242,8 @@ private:
     // A pay went out and its answer was lost: the customer may have been charged.
     Q_PROPERTY(bool zelRetailPaymentUnknown READ zelRetailPaymentUnknown NOTIFY zelRetailPaymentUnknownChanged)
     // "有一笔 X 元的商品收款结果未知" while it is, with the amount quoted for that sale; else empty.
-    Q_PROPERTY(QString zelRetailUnknownPaymentText READ zelRetailUnknownPaymentText NOTIFY
-            zelRetailPaymentUnknownChanged)
+    Q_PROPERTY(
+        QString zelRetailUnknownPaymentText READ zelRetailUnknownPaymentText NOTIFY zelRetailPaymentUnknownChanged)
 public:
     QString zelRetailProductsJson() const { return m_zelRetailProductsJson; }
     QString zelRetailMemberJson() const { return m_zelRetailMemberJson; }

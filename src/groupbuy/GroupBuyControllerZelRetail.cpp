@@ -324,8 +324,8 @@ qint64 GroupBuyController::quotedZelRetailAmountCents(const QJsonObject& payBody
 {
     if (m_zelRetailQuotedBody.isEmpty())
         return -1;
-    for (const QLatin1StringView key : { "storeId"_L1, "items"_L1, "useBalance"_L1, "memberCode"_L1,
-             "rightsCode"_L1, "rightsPhone"_L1, "rightsCardTypeId"_L1 }) {
+    for (const QLatin1StringView key : { "storeId"_L1, "items"_L1, "useBalance"_L1, "memberCode"_L1, "rightsCode"_L1,
+             "rightsPhone"_L1, "rightsCardTypeId"_L1 }) {
         if (m_zelRetailQuotedBody.value(key) != payBody.value(key))
             return -1;
     }
