@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Templates as T
 import MerloApp
 import "window/DesktopNotices.js" as DesktopNotices
+import "components/UnknownOutcomes.js" as UnknownOutcomes
 
 // Root window of the station: login screen or cashier page, consent at start,
 // close to the tray, the tray menu, one exit path, and the functions that native
@@ -470,9 +471,10 @@ ApplicationWindow {
         made.trayIcon = makeFromFile("window/TrayIcon.qml", { shell: window }, {})
     }
 
-    // "有一笔 X 元的收款结果未知" while a payment's outcome is unknown, else empty.
+    // "有一笔 X 元的收款结果未知" while a payment's outcome is unknown, and the counter sale's
+    // "有一笔 Y 元的商品收款结果未知" likewise; empty while nothing is in doubt.
     function unknownPaymentText() {
-        return payment ? String(payment.unknownPaymentText || "") : ""
+        return UnknownOutcomes.text(payment, groupBuy)
     }
 
     // The menus' quit: at once, unless a payment's outcome is unknown; then the window comes up and

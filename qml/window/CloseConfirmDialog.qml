@@ -9,7 +9,8 @@ Dialog {
 
     // The cashier page, whose palette the dialog is drawn in.
     property var pagePalette: null
-    // "有一笔 X 元的收款结果未知" while a payment's outcome is unknown, else empty.
+    // "有一笔 X 元的收款结果未知" while a payment's outcome is unknown, the counter sale's named
+    // after it likewise; else empty.
     property string unknownPaymentText: ""
     readonly property alias quitButton: quitButton
     readonly property alias minimizeButton: minimizeButton

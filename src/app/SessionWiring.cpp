@@ -75,6 +75,26 @@ void SessionWiring::start()
     QTimer::singleShot(0, &m_payment, [this] { m_payment.loadTerminalsAsync(); });
 }
 
+void SessionWiring::guardAccountSwitch(std::function<bool()> writesPending)
+{
+    m_login.setAccountSwitchGuard([this, writesPending = std::move(writesPending)] {
+        if (writesPending && writesPending())
+            return false;
+        // As a collect-tab payment in doubt does: the cashier settles the sale first.
+        if (m_groupBuy && m_groupBuy->zelRetailPaymentUnknown())
+            return false;
+        switch (m_payment.state()) {
+        case PaymentController::PaymentState::Idle:
+        case PaymentController::PaymentState::Succeeded:
+        case PaymentController::PaymentState::Failed:
+        case PaymentController::PaymentState::Cancelled:
+            return true;
+        default:
+            return false;
+        }
+    });
+}
+
 QString SessionWiring::reminderStoreId() const
 {
     return m_payment.shopId() >= 1 ? QString::number(m_payment.shopId()) : QString();

@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QTimer>
 
+#include <functional>
+
 class ComplaintController;
 class FixedQrController;
 class GroupBuyController;
@@ -43,6 +45,9 @@ public:
     // Joins the reminder and complaint controllers to the session reset; not owned, may stay null.
     void setReminderController(ReminderController* reminders) { m_reminders = reminders; }
     void setComplaintController(ComplaintController* complaints) { m_complaints = complaints; }
+    // Refuses an account switch, an addition or a logout while a write is in flight (as writesPending
+    // says), a payment is under way or its outcome is unknown, or the counter sale's outcome is.
+    void guardAccountSwitch(std::function<bool()> writesPending);
     // The payment controller's shop as the reminder store: decimal text, empty below 1.
     QString reminderStoreId() const;
 

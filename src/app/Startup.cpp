@@ -351,21 +351,6 @@ int runCashierApplication(int argc, char* argv[], const char* rootQmlUrl)
     WindowsHotkeyService windowsHotkeyService;
     HotkeyWiring hotkeyWiring(&settingsController, &windowsHotkeyService);
 
-    // An account switch, addition or logout must not cut a write in flight or a payment under way.
-    loginController.setAccountSwitchGuard([&services, &paymentController] {
-        if (services->hasPendingWriteRequests())
-            return false;
-        switch (paymentController.state()) {
-        case PaymentController::PaymentState::Idle:
-        case PaymentController::PaymentState::Succeeded:
-        case PaymentController::PaymentState::Failed:
-        case PaymentController::PaymentState::Cancelled:
-            return true;
-        default:
-            return false;
-        }
-    });
-
     // The notification pipeline: its stores exist before any connection.
     NotificationPipeline::Dependencies pipelineDependencies;
     pipelineDependencies.payment = &paymentController;
@@ -411,6 +396,8 @@ int runCashierApplication(int argc, char* argv[], const char* rootQmlUrl)
     sessionWiring.setReminderController(&reminderController);
     sessionWiring.setComplaintController(&complaintController);
     sessionWiring.setUnknownPaymentStore(&unknownPaymentStore);
+    // An account switch, addition or logout must not cut a write in flight or a payment under way.
+    sessionWiring.guardAccountSwitch([&services] { return services->hasPendingWriteRequests(); });
     // A kept session's first requests (the terminal check and list) wait for the first frame below.
     // Reminders follow the login, the collecting store and the saved switches.
     QObject::connect(&loginController, &LoginController::authenticatedChanged, &reminderController,

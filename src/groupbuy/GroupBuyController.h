@@ -241,6 +241,9 @@ private:
     Q_PROPERTY(QString zelInventoryActionJson READ zelInventoryActionJson NOTIFY zelInventoryActionJsonChanged)
     // A pay went out and its answer was lost: the customer may have been charged.
     Q_PROPERTY(bool zelRetailPaymentUnknown READ zelRetailPaymentUnknown NOTIFY zelRetailPaymentUnknownChanged)
+    // "有一笔 X 元的商品收款结果未知" while it is, with the amount quoted for that sale; else empty.
+    Q_PROPERTY(
+        QString zelRetailUnknownPaymentText READ zelRetailUnknownPaymentText NOTIFY zelRetailPaymentUnknownChanged)
 public:
     QString zelRetailProductsJson() const { return m_zelRetailProductsJson; }
     QString zelRetailMemberJson() const { return m_zelRetailMemberJson; }
@@ -250,6 +253,7 @@ public:
     QString zelInventoryProductsJson() const { return m_zelInventoryProductsJson; }
     QString zelInventoryActionJson() const { return m_zelInventoryActionJson; }
     bool zelRetailPaymentUnknown() const { return !m_zelRetailUnknownPay.isEmpty(); }
+    QString zelRetailUnknownPaymentText() const;
 
     // Each blocks until the platform answered; the store platform prices the items, the controller
     // sends no amount. A pay or poll answer also comes as zelRetailPaymentUpdated, pending or not.
@@ -292,7 +296,8 @@ private:
     bool retailCallFailed(const ApiResult& result, const QString& fallback);
     std::optional<QJsonArray> retailItemsOrRefuse(const QString& storeId, const QString& itemsJson);
     bool takeZelRetailPayAnswer(const ApiResult& result, const QJsonObject& body, bool resent);
-    void setZelRetailUnknownPay(const QJsonObject& body);
+    void setZelRetailUnknownPay(const QJsonObject& body, qint64 amountCents = -1);
+    qint64 quotedZelRetailAmountCents(const QJsonObject& payBody) const;
 
     QString m_zelRetailProductsJson;
     QString m_zelRetailMemberJson;
@@ -304,6 +309,10 @@ private:
     // The body of the pay whose answer was lost, kept for the lookup to send again; it holds the
     // customer's payment code, so it is never logged and is dropped once the outcome is known.
     QJsonObject m_zelRetailUnknownPay;
+    // The order amount of that pay as last quoted, -1 when no quote was for its cart.
+    qint64 m_zelRetailUnknownAmountCents = -1;
+    // What the last quote that answered was asked for; empty when there is none.
+    QJsonObject m_zelRetailQuotedBody;
     // --- end of offline retail ---
 
     // --- after-sales, appointments and store-platform order refunds (GroupBuyControllerZelBusiness.cpp) ---

@@ -7,6 +7,7 @@
 #include "ZelRetailItems.h"
 #include "backend/ApiResultJson.h"
 #include "backend/TolerantJson.h"
+#include "core/Money.h"
 
 #include <QDateTime>
 #include <QJsonDocument>
@@ -114,6 +115,7 @@ void GroupBuyController::clearZelRetailState()
     setRetailJson(m_zelRetailPaymentJson, retailEmptyObject, &GroupBuyController::zelRetailPaymentJsonChanged);
     setRetailJson(m_zelInventoryProductsJson, retailEmptyArray, &GroupBuyController::zelInventoryProductsJsonChanged);
     setZelInventoryActionJson(retailEmptyObject);
+    m_zelRetailQuotedBody = QJsonObject();
 }
 
 bool GroupBuyController::retailCallRefused()
@@ -193,6 +195,7 @@ bool GroupBuyController::quoteZelRetailOrder(const QString& storeId, const QStri
 {
     setErrorMessage(QString());
     setRetailJson(m_zelRetailQuoteJson, retailEmptyObject, &GroupBuyController::zelRetailQuoteJsonChanged);
+    m_zelRetailQuotedBody = QJsonObject();
     if (retailCallRefused())
         return false;
     const std::optional<QJsonArray> items = retailItemsOrRefuse(storeId, itemsJson);
@@ -206,6 +209,7 @@ bool GroupBuyController::quoteZelRetailOrder(const QString& storeId, const QStri
     if (retailCallFailed(result, u"线下收银报价失败"_s))
         return false;
     setRetailJson(m_zelRetailQuoteJson, apiResultDataJson(result), &GroupBuyController::zelRetailQuoteJsonChanged);
+    m_zelRetailQuotedBody = body;
     return true;
 }
 
@@ -251,7 +255,7 @@ bool GroupBuyController::takeZelRetailPayAnswer(const ApiResult& result, const Q
         qCWarning(lcGroupBuy).noquote() << "ZEL retail pay answer lost, outcome unknown: store="
                 + body.value("storeId"_L1).toString() + " key=" + key + " resent=" + (resent ? u"yes"_s : u"no"_s)
                 + " httpStatus=" + QString::number(result.httpStatus);
-        setZelRetailUnknownPay(body);
+        setZelRetailUnknownPay(body, resent ? m_zelRetailUnknownAmountCents : quotedZelRetailAmountCents(body));
         setErrorMessage(
             resent ? retailLookupUnknownText.arg(apiErrorText(result, u"未收到应答"_s)) : retailPaymentUnknownText);
         return false;
@@ -304,12 +308,44 @@ void GroupBuyController::dismissZelRetailPaymentUnknown()
     setErrorMessage(QString());
 }
 
-void GroupBuyController::setZelRetailUnknownPay(const QJsonObject& body)
+void GroupBuyController::setZelRetailUnknownPay(const QJsonObject& body, qint64 amountCents)
 {
     const bool wasUnknown = zelRetailPaymentUnknown();
+    const qint64 wasAmount = m_zelRetailUnknownAmountCents;
     m_zelRetailUnknownPay = body;
-    if (wasUnknown != zelRetailPaymentUnknown())
+    m_zelRetailUnknownAmountCents = body.isEmpty() ? -1 : amountCents;
+    if (wasUnknown != zelRetailPaymentUnknown() || wasAmount != m_zelRetailUnknownAmountCents)
         emit zelRetailPaymentUnknownChanged();
+}
+
+// The pay sends no amount: the platform prices it as it quoted. The quote counts only when it was
+// asked for the same store, cart and customer, so another cart's figure is never named.
+qint64 GroupBuyController::quotedZelRetailAmountCents(const QJsonObject& payBody) const
+{
+    if (m_zelRetailQuotedBody.isEmpty())
+        return -1;
+    for (const QLatin1StringView key : { "storeId"_L1, "items"_L1, "useBalance"_L1, "memberCode"_L1, "rightsCode"_L1,
+             "rightsPhone"_L1, "rightsCardTypeId"_L1 }) {
+        if (m_zelRetailQuotedBody.value(key) != payBody.value(key))
+            return -1;
+    }
+    // The order amount as the page shows it; the line totals inside the items are not it.
+    const QJsonObject quote = QJsonDocument::fromJson(m_zelRetailQuoteJson.toUtf8()).object();
+    for (const QLatin1StringView key : { "amountCents"_L1, "totalAmountCents"_L1 }) {
+        const QJsonValue value = quote.value(key);
+        if (value.isDouble() && value.toDouble() >= 0)
+            return qRound64(value.toDouble());
+    }
+    return -1;
+}
+
+QString GroupBuyController::zelRetailUnknownPaymentText() const
+{
+    if (!zelRetailPaymentUnknown())
+        return QString();
+    if (m_zelRetailUnknownAmountCents < 0)
+        return u"有一笔商品收款结果未知"_s;
+    return u"有一笔 %1 元的商品收款结果未知"_s.arg(Money::centsToYuanText(m_zelRetailUnknownAmountCents));
 }
 
 bool GroupBuyController::createZelRetailProduct(const QString& storeId, const QString& barcode, const QString& name,

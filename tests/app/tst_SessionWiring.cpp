@@ -1,8 +1,10 @@
 #include "../backend/BackendSession.h"
+#include "../groupbuy/ZelFixture.h"
 #include "../reminders/ReminderControllerFixture.h"
 #include "MessageCapture.h"
 #include "NotificationPipeline.h"
 #include "SessionWiring.h"
+#include "StorePlatformSession.h"
 #include "backend/AuthRepository.h"
 #include "backend/LoginController.h"
 #include "backend/TransactionRepository.h"
@@ -284,6 +286,41 @@ private slots:
         QTest::qWait(50);
         QCOMPARE(reminders.service.requestsTo(u"session/context"_s).size(), 2);
         m_wiring->setReminderController(nullptr);
+    }
+
+    // A counter sale whose pay answer was lost holds the account as a collect-tab payment in doubt
+    // does: no logout until the cashier has settled it, and a session that ends anyway leaves it.
+    void counterSaleInDoubtRefusesTheLogout()
+    {
+        ZelFixture zel;
+        QVERIFY(zel.isValid());
+        const QString payPath = u"api/open/v1/cashier/pay"_s;
+        zel.platform.setOpenRoute("POST", payPath, FakeReply::json(FakeStorePlatform::ok(QJsonObject {})));
+        std::unique_ptr<GroupBuyRepository> repository = zel.makeRepository();
+        GroupBuyController counter(repository.get(), zel.settings.get());
+        m_wiring->setGroupBuyController(&counter);
+        m_wiring->guardAccountSwitch({});
+        QVERIFY(signInToStorePlatform(zel.platform, counter));
+        logIn();
+        FakeReply dropped;
+        dropped.closeConnection = true;
+        zel.platform.scriptReply(payPath, dropped);
+        QVERIFY(!counter.payZelRetailOrder(
+            u"s-1"_s, uR"([{"productId":"A"}])"_s, QString(), false, true, u"1234"_s, u"key-1"_s));
+        QVERIFY(counter.zelRetailPaymentUnknown());
+
+        m_login->logout();
+        QVERIFY(m_login->isAuthenticated());
+        QCOMPARE(m_login->errorMessage(), u"请先完成当前收款或核销，再退出账号"_s);
+        m_wiring->resetSessionState();
+        QVERIFY(counter.zelRetailPaymentUnknown());
+        QCOMPARE(counter.zelRetailUnknownPaymentText(), u"有一笔商品收款结果未知"_s);
+
+        // Checked and set aside: the logout goes through.
+        counter.dismissZelRetailPaymentUnknown();
+        m_login->logout();
+        QVERIFY(!m_login->isAuthenticated());
+        m_wiring->setGroupBuyController(m_groupBuy.get());
     }
 
     void logoutResetsTheGroupBuyStateAfterTheOrders()

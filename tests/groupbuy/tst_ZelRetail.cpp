@@ -361,6 +361,8 @@ void tst_ZelRetail::lostPayAnswerIsUnknown()
     const QString items = uR"([{"productId":"A"}])"_s;
     QSignalSpy updated(&s.controller, &GroupBuyController::zelRetailPaymentUpdated);
     QSignalSpy unknown(&s.controller, &GroupBuyController::zelRetailPaymentUnknownChanged);
+    QVERIFY(s.controller.quoteZelRetailOrder(u"s-1"_s, items, QString(), false, true));
+    QCOMPARE(s.controller.zelRetailUnknownPaymentText(), QString());
     s.zel.platform.scriptReply(payPath, reply);
 
     QVERIFY(!s.controller.payZelRetailOrder(u"s-1"_s, items, QString(), false, true, u"1234"_s, u"key-1"_s));
@@ -368,6 +370,9 @@ void tst_ZelRetail::lostPayAnswerIsUnknown()
     QCOMPARE(unknown.count(), 1);
     QCOMPARE(s.controller.errorMessage(), unknownText);
     QCOMPARE(updated.count(), 0);
+    // Named by the amount the platform quoted for this cart, as the quit questions name it.
+    const QString named = u"有一笔 12.50 元的商品收款结果未知"_s;
+    QCOMPARE(s.controller.zelRetailUnknownPaymentText(), named);
 
     // No other pay goes out, under this key or another, and clearing the checkout keeps it.
     QVERIFY(!s.controller.payZelRetailOrder(u"s-1"_s, items, QString(), false, true, u"1234"_s, u"key-1"_s));
@@ -377,10 +382,12 @@ void tst_ZelRetail::lostPayAnswerIsUnknown()
     QCOMPARE(s.controller.errorMessage(), unknownText);
     QCOMPARE(s.count(payPath), 1);
     QVERIFY(s.controller.zelRetailPaymentUnknown());
+    QCOMPARE(s.controller.zelRetailUnknownPaymentText(), named);
 
     // The cashier has checked the customer's phone: the next pay goes out.
     s.controller.dismissZelRetailPaymentUnknown();
     QVERIFY(!s.controller.zelRetailPaymentUnknown());
+    QCOMPARE(s.controller.zelRetailUnknownPaymentText(), QString());
     QCOMPARE(unknown.count(), 2);
     // The pay kept for the lookup went with it.
     QVERIFY(!s.controller.lookUpZelRetailPayment());
@@ -439,9 +446,12 @@ void tst_ZelRetail::lookupEndsUnknown()
     FakeReply dropped;
     dropped.closeConnection = true;
     s.zel.platform.scriptReply(payPath, dropped);
+    // The last quote was for one piece, not the two paid for: its amount is not this sale's.
+    QVERIFY(s.controller.quoteZelRetailOrder(u"s-1"_s, uR"([{"productId":"A"}])"_s, u"ZELMC_1"_s, true, true));
     QVERIFY(!s.controller.payZelRetailOrder(
         u" s-1 "_s, items, u"ZELMC_1"_s, true, true, u"134567890123456789"_s, u"key-1"_s));
     QVERIFY(s.controller.zelRetailPaymentUnknown());
+    QCOMPARE(s.controller.zelRetailUnknownPaymentText(), u"有一笔商品收款结果未知"_s);
     const QJsonObject firstPay = s.lastBody(payPath);
     QSignalSpy updated(&s.controller, &GroupBuyController::zelRetailPaymentUpdated);
     QSignalSpy unknown(&s.controller, &GroupBuyController::zelRetailPaymentUnknownChanged);
@@ -475,6 +485,7 @@ void tst_ZelRetail::lookupEndsUnknown()
         return;
     }
     QVERIFY2(s.controller.errorMessage().contains(u"付款结果仍未知"_s), qPrintable(s.controller.errorMessage()));
+    QCOMPARE(s.controller.zelRetailUnknownPaymentText(), u"有一笔商品收款结果未知"_s);
     QVERIFY(!s.controller.payZelRetailOrder(u"s-1"_s, items, QString(), false, true, u"5678"_s, u"key-2"_s));
     QCOMPARE(s.count(payPath), 2);
     // The next lookup, past any wait before signing in again, sends the same pay once more and

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import MerloApp
+import "../../components/UnknownOutcomes.js" as UnknownOutcomes
 
 // Confirms quitting: a quit program announces no more payments. A payment whose outcome is unknown
 // is named, so the cashier quits knowing of it.
@@ -10,11 +11,10 @@ Popup {
 
     required property CashierPage page
     readonly property string title: qsTr("退出程序")
-    // "有一笔 X 元的收款结果未知" while there is one, else empty.
-    readonly property string unknownPaymentText: {
-        const payment = page.paymentControllerObject()
-        return payment ? String(payment.unknownPaymentText || "") : ""
-    }
+    // "有一笔 X 元的收款结果未知" and the counter sale's "有一笔 Y 元的商品收款结果未知" while they are
+    // in doubt, else empty.
+    readonly property string unknownPaymentText: UnknownOutcomes.text(page.paymentControllerObject(),
+                                                                       page.groupBuyControllerObject())
     readonly property string message: unknownPaymentText.length > 0
                                       ? qsTr("%1，请先核实顾客是否已扣款；退出后收不到它的到账播报。您确定要退出程序吗？").arg(unknownPaymentText)
                                       : qsTr("您确定要退出程序吗？退出后无法收到语音提醒。")

@@ -5,7 +5,7 @@ import "../support"
 
 // A payment screen and the end of its session, on the real controllers and the fake merchant
 // backend: a session the backend ends takes the scan sheet and the customer's code with it, and the
-// quit question names a payment whose outcome is unknown.
+// quit question names a payment whose outcome is unknown, at the collect tab or the counter.
 PromptTestCase {
     id: testCase
 
@@ -16,6 +16,7 @@ PromptTestCase {
     height: 800
 
     readonly property string code: "134567890123456789"
+    property int quitCalls: 0
 
     Component {
         id: pageComponent
@@ -27,8 +28,18 @@ PromptTestCase {
         }
     }
 
+    Component {
+        id: appComponent
+
+        App {
+            applicationQuitHandler: function () { testCase.quitCalls += 1 }
+            externalUrlOpener: function (url) {}
+        }
+    }
+
     function init() {
         AppPlatform.profile = "windows"
+        quitCalls = 0
         settingsController.smartScanEnabled = false
         scannerBox.unplug()
         if (loginController.authenticated)
@@ -44,6 +55,9 @@ PromptTestCase {
     }
 
     function cleanup() {
+        groupBuyController.dismissZelRetailPaymentUnknown()
+        if (groupBuyController.zelAuthenticated)
+            groupBuyController.logoutZel()
         fakeBackend.removeRoute("POST", "/user/refresh-token")
         fakeBackend.restoreDemoRoutes()
         paymentController.clearPaymentResult()
@@ -81,6 +95,21 @@ PromptTestCase {
         compare(paymentController.stateText, "状态未知")
         tryVerify(function () { return !sheet.failureReportQueued }, 5000, "the sheet has taken its result")
         return sheet
+    }
+
+    // A counter sale quoted at 12.50 whose pay answer the connection dropped, on the real
+    // controller and the fake store platform.
+    function loseTheCounterSale() {
+        storePlatform.setStores([{ id: "r-1", name: "一店", permissions: ["offline.cashier"] }], "r-1")
+        verify(groupBuyController.loginZel("demo", "demo1234"), groupBuyController.errorMessage)
+        tryCompare(groupBuyController, "zelStoreId", "r-1", 5000)
+        storePlatform.setOpenAnswer("POST", "api/open/v1/cashier/quote", { amountCents: 1250, payableCents: 1250 })
+        const items = JSON.stringify([{ productId: "A", quantity: 1 }])
+        verify(groupBuyController.quoteZelRetailOrder("r-1", items, "", false, true), groupBuyController.errorMessage)
+        storePlatform.setOpenAnswer("POST", "api/open/v1/cashier/pay", { paid: true })
+        storePlatform.scriptDrop("api/open/v1/cashier/pay")
+        verify(!groupBuyController.payZelRetailOrder("r-1", items, "", false, true, code, "key-1"))
+        verify(groupBuyController.zelRetailPaymentUnknown)
     }
 
     // The token and its refresh are refused, and so is the silent login with the kept password.
@@ -124,29 +153,79 @@ PromptTestCase {
         compare(fakeBackend.requestsTo("/transaction/barcode").length, data.unknown ? 1 : 0)
     }
 
-    // The quit question says which payment is in doubt; the cashier may still quit on purpose.
-    function test_quitQuestionNamesAnUnknownPayment() {
+    // The quit question says which payments are in doubt; the cashier may still quit on purpose.
+    function test_quitQuestionNamesAnUnknownPayment_data() {
+        return [
+            { tag: "collect tab", collect: true, counter: false, named: "有一笔 8.00 元的收款结果未知" },
+            { tag: "counter sale", collect: false, counter: true, named: "有一笔 12.50 元的商品收款结果未知" },
+            { tag: "both", collect: true, counter: true,
+              named: "有一笔 8.00 元的收款结果未知，有一笔 12.50 元的商品收款结果未知" }
+        ]
+    }
+
+    function test_quitQuestionNamesAnUnknownPayment(data) {
         const page = logIn()
         const dialog = page.exitConfirmDialog.ensure()
         compare(paymentController.unknownPaymentText, "")
+        compare(groupBuyController.zelRetailUnknownPaymentText, "")
         compare(dialog.message, "您确定要退出程序吗？退出后无法收到语音提醒。")
 
-        loseTheAnswer(page)
-        page.scanSheet.close()
-        tryCompare(page.scanSheet, "isOpen", false)
-        compare(paymentController.unknownPaymentText, "有一笔 8.00 元的收款结果未知")
+        if (data.collect) {
+            loseTheAnswer(page)
+            page.scanSheet.close()
+            tryCompare(page.scanSheet, "isOpen", false)
+            compare(paymentController.unknownPaymentText, "有一笔 8.00 元的收款结果未知")
+        }
+        if (data.counter)
+            loseTheCounterSale()
         page.exitConfirmDialog.open()
         tryCompare(dialog, "opened", true)
-        compare(dialog.message,
-                "有一笔 8.00 元的收款结果未知，请先核实顾客是否已扣款；退出后收不到它的到账播报。您确定要退出程序吗？")
+        compare(dialog.message, data.named + "，请先核实顾客是否已扣款；退出后收不到它的到账播报。您确定要退出程序吗？")
         compare(dialog.accessibility.description, dialog.message)
         verify(dialog.quitButton.visible && dialog.quitButton.enabled)
         dialog.close()
         tryCompare(dialog, "visible", false)
 
         // Checked and set aside: the usual question again.
-        verify(page.dismissUnknownPayment())
-        compare(paymentController.unknownPaymentText, "")
+        if (data.collect) {
+            verify(page.dismissUnknownPayment())
+            compare(paymentController.unknownPaymentText, "")
+        }
+        if (data.counter) {
+            verify(page.retailDismissPaymentUnknown())
+            compare(groupBuyController.zelRetailUnknownPaymentText, "")
+        }
         compare(dialog.message, "您确定要退出程序吗？退出后无法收到语音提醒。")
+    }
+
+    // The window's close question and the tray's quit, which asks it instead of quitting at once,
+    // name the counter sale in doubt as well.
+    function test_windowQuitNamesTheCounterSale() {
+        privacyConsentController.acceptLicense()
+        const app = createTemporaryObject(appComponent, testCase)
+        verify(app !== null, "the window loads")
+        tryCompare(app, "visible", true)
+        loseTheCounterSale()
+        const named = "有一笔 12.50 元的商品收款结果未知，请先核实顾客是否已扣款；关闭Tillmoro后收不到它的到账播报，建议最小化到后台。"
+
+        app.close()
+        tryCompare(app.closeConfirmDialog, "opened", true)
+        compare(app.closeConfirmDialog.message, named)
+        app.closeConfirmDialog.close()
+        tryCompare(app.closeConfirmDialog, "visible", false)
+
+        // What the tray's quit item calls.
+        app.requestQuit("tray")
+        compare(quitCalls, 0)
+        tryCompare(app.closeConfirmDialog, "opened", true)
+        compare(app.closeConfirmDialog.message, named)
+        compare(app.closeConfirmDialog.accessibility.description, named)
+        app.closeConfirmDialog.close()
+        tryCompare(app.closeConfirmDialog, "visible", false)
+
+        groupBuyController.dismissZelRetailPaymentUnknown()
+        compare(app.closeConfirmDialog.message, "关闭Tillmoro会导致订单播报无效，建议最小化到后台。")
+        app.requestQuit("tray")
+        compare(quitCalls, 1, "nothing in doubt: the tray quits at once")
     }
 }
