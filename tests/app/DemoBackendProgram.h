@@ -2,6 +2,7 @@
 
 #include "CounterScreen.h"
 #include "FileFixtures.h"
+#include "StopProcess.h"
 
 #include <QFile>
 #include <QProcess>
@@ -50,4 +51,17 @@ inline void logUnlessClean(bool finished, const QProcess& program, const QString
 {
     if (!finished || !exitedCleanly(program))
         qWarning().noquote() << report;
+}
+
+// A station program of the build run to its end with `env`: the check fails, with the last of its
+// output, unless it finished within `timeoutMs` and ended cleanly.
+inline void expectCleanEnd(const QString& program, const QProcessEnvironment& env, int timeoutMs)
+{
+    QProcess station;
+    ProgramGuard stationGuard { station };
+    QString output;
+    const bool finished = runStationProgram(station, program, env, timeoutMs, output);
+    logUnlessClean(finished, station, output);
+    QVERIFY2(finished, qPrintable(output.right(4000)));
+    QVERIFY2(exitedCleanly(station), qPrintable(output.right(4000)));
 }

@@ -150,6 +150,29 @@ protected:
         type(password);
         click(item(security, "confirmButton"));
     }
+    enum class PrivacyConsent { Accept, AlreadyGiven };
+    // The login form by keyboard, as a cashier fills it in: the account, Tab, the password, Return;
+    // done once the session is open and the cashier page shows. A failed check ends only this
+    // function: the caller asks QTest::currentTestFailed() before it goes on.
+    void logInByKeyboard(
+        const QString& account, const QString& password, PrivacyConsent consent = PrivacyConsent::Accept)
+    {
+        if (consent == PrivacyConsent::Accept)
+            QMetaObject::invokeMethod(m_window, "acceptStartupPrivacy");
+        QObject* loginPage = objectOf(m_window->property("loginPage"));
+        QVERIFY(loginPage);
+        QQuickItem* accountField = item(loginPage, "accountField");
+        QVERIFY(accountField);
+        accountField->forceActiveFocus();
+        QTRY_VERIFY(accountField->hasActiveFocus());
+        type(account);
+        press(Qt::Key_Tab);
+        QTRY_VERIFY(item(loginPage, "passwordField")->hasActiveFocus());
+        type(password);
+        press(Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(controller("loginController")->property("authenticated").toBool(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(page() && page()->property("visible").toBool(), 10000);
+    }
     // The text of what has the keyboard, as a button or a field shows it.
     QString focusedText() const
     {

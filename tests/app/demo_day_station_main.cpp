@@ -139,22 +139,9 @@ private slots:
     // The first start: the consent, then the demo account typed into the login screen.
     void logIn()
     {
-        QMetaObject::invokeMethod(m_window, "acceptStartupPrivacy");
-        QObject* loginPage = objectOf(m_window->property("loginPage"));
-        QVERIFY(loginPage);
-        QQuickItem* account = item(loginPage, "accountField");
-        QVERIFY(account);
-        account->forceActiveFocus();
-        QTRY_VERIFY(account->hasActiveFocus());
-        type(QStringLiteral("demo"));
-        press(Qt::Key_Tab);
-        QTRY_VERIFY(item(loginPage, "passwordField")->hasActiveFocus());
-        type(QStringLiteral("demo1234"));
-        press(Qt::Key_Return);
-
-        QObject* login = controller("loginController");
-        QTRY_VERIFY_WITH_TIMEOUT(login->property("authenticated").toBool(), 15000);
-        QTRY_VERIFY_WITH_TIMEOUT(page() && page()->property("visible").toBool(), 10000);
+        logInByKeyboard(QStringLiteral("demo"), QStringLiteral("demo1234"));
+        if (QTest::currentTestFailed())
+            return;
         QTRY_COMPARE_WITH_TIMEOUT(controller("paymentController")->property("terminalId").toLongLong(), 1001, 10000);
         // The push channel is up before the first payment, as on a counter that has been open a while.
         QTRY_VERIFY_WITH_TIMEOUT(

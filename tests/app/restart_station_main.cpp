@@ -30,17 +30,7 @@ private slots:
         QObject* loginPage = objectOf(m_window->property("loginPage"));
         QVERIFY(loginPage);
         QVERIFY(!item(loginPage, "rememberAccountCheck")->property("checked").toBool());
-        QQuickItem* field = item(loginPage, "accountField");
-        field->forceActiveFocus();
-        QTRY_VERIFY(field->hasActiveFocus());
-        type(account);
-        press(Qt::Key_Tab);
-        QTRY_VERIFY(item(loginPage, "passwordField")->hasActiveFocus());
-        type(password);
-        press(Qt::Key_Return);
-
-        QTRY_VERIFY_WITH_TIMEOUT(controller("loginController")->property("authenticated").toBool(), 15000);
-        QTRY_VERIFY_WITH_TIMEOUT(page() && page()->property("visible").toBool(), 10000);
+        logInByKeyboard(account, password, PrivacyConsent::AlreadyGiven);
     }
 };
 
@@ -143,16 +133,9 @@ private slots:
 
     void saidOnlyOnce()
     {
-        QQuickItem* field = item(loginPage(), "accountField");
-        field->forceActiveFocus();
-        QTRY_VERIFY(field->hasActiveFocus());
-        type(account);
-        press(Qt::Key_Tab);
-        QTRY_VERIFY(item(loginPage(), "passwordField")->hasActiveFocus());
-        type(password);
-        press(Qt::Key_Return);
-        QTRY_VERIFY_WITH_TIMEOUT(controller("loginController")->property("authenticated").toBool(), 15000);
-        QTRY_VERIFY_WITH_TIMEOUT(page() && page()->property("visible").toBool(), 10000);
+        logInByKeyboard(account, password, PrivacyConsent::AlreadyGiven);
+        if (QTest::currentTestFailed())
+            return;
         // The cashier page has nothing more to say of it, nor the login form after a logout.
         QVERIFY(!page()->property("transientNoticeMessage").toString().contains(damagedKeyNotice));
         QMetaObject::invokeMethod(controller("loginController"), "logout");

@@ -133,19 +133,9 @@ private slots:
         m_window->requestActivate();
         QVERIFY(QTest::qWaitForWindowActive(m_window));
 
-        QMetaObject::invokeMethod(m_window, "acceptStartupPrivacy");
-        QObject* loginPage = objectOf(m_window->property("loginPage"));
-        QVERIFY(loginPage);
-        QQuickItem* account = item(loginPage, "accountField");
-        account->forceActiveFocus();
-        QTRY_VERIFY(account->hasActiveFocus());
-        type(QString::fromLatin1(DemoRoutes::account));
-        press(Qt::Key_Tab);
-        QTRY_VERIFY(item(loginPage, "passwordField")->hasActiveFocus());
-        type(QString::fromLatin1(DemoRoutes::password));
-        press(Qt::Key_Return);
-        QTRY_VERIFY_WITH_TIMEOUT(controller("loginController")->property("authenticated").toBool(), 15000);
-        QTRY_VERIFY_WITH_TIMEOUT(page() && page()->property("visible").toBool(), 10000);
+        logInByKeyboard(QString::fromLatin1(DemoRoutes::account), QString::fromLatin1(DemoRoutes::password));
+        if (QTest::currentTestFailed())
+            return;
         QTRY_COMPARE_WITH_TIMEOUT(
             controller("paymentController")->property("terminalId").toLongLong(), DemoRoutes::terminalId, 10000);
     }

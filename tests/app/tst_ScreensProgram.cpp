@@ -1,4 +1,5 @@
 #include "DemoBackendProgram.h"
+#include "PrivateXServer.h"
 #include "StopProcess.h"
 #include "TestFolders.h"
 
@@ -74,32 +75,14 @@ private slots:
         QVERIFY(m_folders->isValid());
         QProcess xServer;
         ProgramGuard xServerGuard { xServer };
-        // The server writes its display number once it takes clients.
-        xServer.start(QStringLiteral("Xvfb"),
-            { QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"), screen,
-                QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-auth"),
-                QStringLiteral("/dev/null") });
-        QVERIFY2(xServer.waitForStarted(10000), "Xvfb is missing");
-        QByteArray display;
-        QTRY_VERIFY_WITH_TIMEOUT((display += xServer.readAllStandardOutput(), display.contains('\n')), 20000);
-        const QString name = QStringLiteral(":") + QString::fromLatin1(display.trimmed());
-
+        const QString display = startXServer(xServer, screen);
+        QVERIFY2(!display.isEmpty(), "Xvfb did not start (scripts/setup.sh installs it)");
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("DISPLAY"), name);
+        env.insert(QStringLiteral("DISPLAY"), display);
         QProcess windowManager;
         ProgramGuard windowManagerGuard { windowManager };
-        windowManager.setProcessEnvironment(env);
-        windowManager.start(QStringLiteral("openbox"), { QStringLiteral("--sm-disable") });
-        QVERIFY2(windowManager.waitForStarted(10000), "openbox is missing (scripts/setup.sh installs it)");
-        // Running once it names itself on the root window.
-        const auto managed = [&env] {
-            QProcess xprop;
-            xprop.setProcessEnvironment(env);
-            xprop.start(
-                QStringLiteral("xprop"), { QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK") });
-            return xprop.waitForFinished(10000) && xprop.readAllStandardOutput().contains("window id");
-        };
-        QTRY_VERIFY_WITH_TIMEOUT(managed(), 20000);
+        const QString managerTrouble = startWindowManager(windowManager, env);
+        QVERIFY2(managerTrouble.isEmpty(), qPrintable(managerTrouble));
 
         env.insert(QStringLiteral("NORVALY_REMINDER_TASKS_ENABLED"), QStringLiteral("1"));
         runSteps(QStringLiteral("reminderAlert,couponDetail"), QStringLiteral("screen"),
@@ -127,13 +110,9 @@ private:
         env.insert(QStringLiteral("CASHIER_SCREENS_SIZE"), size);
         env.insert(QStringLiteral("CASHIER_SCREENS_STEPS"), steps);
 
-        QProcess station;
-        ProgramGuard stationGuard { station };
-        QString output;
-        const bool finished = runStationProgram(station, QStringLiteral("screens_station"), env, 120000, output);
-        logUnlessClean(finished, station, output);
-        QVERIFY2(finished, qPrintable(output.right(4000)));
-        QVERIFY2(exitedCleanly(station), qPrintable(output.right(4000)));
+        expectCleanEnd(QStringLiteral("screens_station"), env, 120000);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(QFile::exists(shots + QLatin1Char('/') + lastShot));
     }
 };

@@ -44,22 +44,10 @@ private:
 private slots:
     void initTestCase()
     {
-        GuiThreadTestLog::install();
         QVERIFY(QTest::qWaitForWindowExposed(m_window));
-        QMetaObject::invokeMethod(m_window, "acceptStartupPrivacy");
-        QObject* loginPage = objectOf(m_window->property("loginPage"));
-        QVERIFY(loginPage);
-        QQuickItem* account = item(loginPage, "accountField");
-        QVERIFY(account);
-        account->forceActiveFocus();
-        QTRY_VERIFY(account->hasActiveFocus());
-        type(QStringLiteral("demo"));
-        press(Qt::Key_Tab);
-        QTRY_VERIFY(item(loginPage, "passwordField")->hasActiveFocus());
-        type(QStringLiteral("demo1234"));
-        press(Qt::Key_Return);
-        QTRY_VERIFY_WITH_TIMEOUT(controller("loginController")->property("authenticated").toBool(), 15000);
-        QTRY_VERIFY_WITH_TIMEOUT(page() && page()->property("visible").toBool(), 10000);
+        logInByKeyboard(QStringLiteral("demo"), QStringLiteral("demo1234"));
+        if (QTest::currentTestFailed())
+            return;
         QTRY_COMPARE_WITH_TIMEOUT(controller("paymentController")->property("terminalId").toLongLong(), 1001, 10000);
         // The window as it opened: inside the screen, its frame included, once the manager framed it.
         QTRY_VERIFY2_WITH_TIMEOUT(!m_window->frameMargins().isNull() && available().contains(m_window->frameGeometry()),
