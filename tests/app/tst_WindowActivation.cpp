@@ -1,0 +1,82 @@
+#include "WindowActivation.h"
+
+#include <QGuiApplication>
+#include <QRasterWindow>
+#include <QTest>
+
+// On an X server without a window manager, as in a kiosk session: nobody but the station makes
+// its window the active one, when it shows and when another window of it that had the keyboard
+// closes.
+class tst_WindowActivation : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            QSKIP("needs an X server");
+    }
+
+    void shownWindowBecomesActive_data()
+    {
+        QTest::addColumn<bool>("shownFirst");
+        QTest::newRow("shown before the start-up wires it") << true;
+        QTest::newRow("shown after") << false;
+    }
+
+    void shownWindowBecomesActive()
+    {
+        QFETCH(bool, shownFirst);
+        QRasterWindow main;
+        main.resize(320, 240);
+        if (shownFirst)
+            main.show();
+        const WindowActivation activation(&main);
+        if (!shownFirst)
+            main.show();
+        QTRY_VERIFY_WITH_TIMEOUT(main.isActive(), 10000);
+        QCOMPARE(QGuiApplication::focusWindow(), &main);
+    }
+
+    void closedWindowHandsTheKeyboardBack()
+    {
+        QRasterWindow main;
+        main.resize(320, 240);
+        main.show();
+        const WindowActivation activation(&main);
+        QTRY_VERIFY_WITH_TIMEOUT(main.isActive(), 10000);
+
+        QRasterWindow alert;
+        alert.resize(200, 100);
+        alert.show();
+        alert.requestActivate();
+        QTRY_VERIFY_WITH_TIMEOUT(alert.isActive(), 10000);
+        QVERIFY(!main.isActive());
+
+        alert.hide();
+        QTRY_VERIFY_WITH_TIMEOUT(main.isActive(), 10000);
+    }
+
+    // A window the station hid (to the tray) is not brought back by another window's closing.
+    void hiddenWindowStaysHidden()
+    {
+        QRasterWindow main;
+        main.resize(320, 240);
+        main.show();
+        const WindowActivation activation(&main);
+        QTRY_VERIFY_WITH_TIMEOUT(main.isActive(), 10000);
+        QRasterWindow alert;
+        alert.resize(200, 100);
+        alert.show();
+        alert.requestActivate();
+        QTRY_VERIFY_WITH_TIMEOUT(alert.isActive(), 10000);
+        main.hide();
+        alert.hide();
+        QTRY_VERIFY_WITH_TIMEOUT(!alert.isActive(), 10000);
+        QVERIFY(!main.isVisible());
+        QVERIFY(!main.isActive());
+    }
+};
+
+QTEST_MAIN(tst_WindowActivation)
+#include "tst_WindowActivation.moc"
