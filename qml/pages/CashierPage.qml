@@ -1834,6 +1834,7 @@ Item {
     function openZelBusinessRecord(item) { return ZelBusiness.openRecord(page, item) }
     function updateSelectedZelAfterSale(status) { return ZelBusiness.updateAfterSale(page, status) }
     function updateSelectedZelAppointment(action) { return ZelBusiness.updateAppointment(page, action) }
+    function zelAfterSaleRefunded(message) { ZelBusiness.afterSaleRefunded(page, message) }
 
     PageOverlay {
         id: zelBusinessCenterPopup
