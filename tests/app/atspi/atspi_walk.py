@@ -701,30 +701,32 @@ class Walk:
               flush=True)
         return first
 
-    def check_landing(self, landing):
-        """The login's landing as Orca hears it: its queue keeps a field's caret and text events amid a
-        flood, and a caret event of the field before its focus event moves the reader there in
-        silence; so the amount field's focus event must come before any caret or text event of it,
-        in a burst under READER_FLOOD events. Prints the landing's bursts."""
-        self.screen_change(self.logged_in_at, "login -> page")
+    def check_landing(self, landing, since=None, what="login -> page"):
+        """A landing as Orca hears it (by default the login's, on the amount field): its queue keeps a
+        field's caret and text events amid a flood, and a caret event of the field before its focus
+        event moves the reader there in silence; so the field's focus event must come before any
+        caret or text event of it, in a burst under READER_FLOOD events. Prints the landing's
+        bursts."""
+        since = self.logged_in_at if since is None else since
+        self.screen_change(since, what)
         if landing is None:
             return
-        events = self.program_events(self.logged_in_at)
+        events = self.program_events(since)
         focus = next((event for event in events if event.focuses and event.path == landing.path), None)
         if focus is None:
-            self.fail("landing: no focus event of the amount field on the bus")
+            self.fail("landing: no focus event of the field on the bus")
             return
         text_events = ("TextCaretMoved", "TextChanged", "TextSelectionChanged")
         before = [event for event in events[:events.index(focus)]
                   if event.path == landing.path and event.member in text_events]
         if before:
-            self.fail("landing: the amount field sent %s %.0f ms before its focus event"
+            self.fail("landing: the field sent %s %.0f ms before its focus event"
                       % (before[0].member, (focus.at - before[0].at) * 1000))
         run = next(run for run in bursts(events) if focus in run)
-        print("  landing: the amount's focus in a burst of %d, %d events from Return to it"
+        print("  landing: the field's focus in a burst of %d, %d events from the key to it"
               % (len(run), events.index(focus) + 1), flush=True)
         if len(run) >= READER_FLOOD:
-            self.fail("landing: the amount's focus came in a burst of %d events" % len(run))
+            self.fail("landing: the field's focus came in a burst of %d events" % len(run))
 
     def _deliveries(self, text, events, since):
         focus_paths = {focus.path for focus in self.focus_log if focus.at >= since - 1 and text in focus.name}
