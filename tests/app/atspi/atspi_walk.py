@@ -343,7 +343,8 @@ class Walk:
         self.failures = []
         # The program's window a screen reader takes as the active one: the last that said
         # window:activate and has not said window:deactivate since. Orca drops the focus events of
-        # every other window; so does the walk, and keeps them apart to say what it dropped.
+        # every other window; so does the walk, and keeps them apart (with their window) to say what
+        # it dropped and to present a window's focus once the window is activated.
         self.active_frame = None
         self.dropped_focus = []
         self.recorder = EventRecorder()
@@ -359,6 +360,18 @@ class Walk:
         path = getattr(event.source, "path", "")
         if event.type.startswith("window:activate"):
             self.active_frame = path
+            # A reader presents the focused object of the window it now takes as active: the
+            # window's last dropped focus, if its object still has the focus.
+            latest = next(((frame, focus) for frame, focus in reversed(self.dropped_focus) if frame == path), None)
+            if latest is not None:
+                try:
+                    still = latest[1].accessible.getState().contains(pyatspi.STATE_FOCUSED)
+                except Exception:  # noqa: BLE001 - gone: nothing to present
+                    still = False
+                if still:
+                    self.focused = latest[1].accessible
+                    self.focused_at = time.monotonic()
+                    self.focus_log.append(Focus(latest[1].accessible))
         elif path == self.active_frame:
             self.active_frame = None
 
@@ -383,7 +396,7 @@ class Walk:
         except Exception:  # noqa: BLE001 - gone already: no window holds it
             frame = ""
         if frame != self.active_frame or not frame:
-            self.dropped_focus.append(Focus(event.source))
+            self.dropped_focus.append((frame, Focus(event.source)))
             return
         self.focused = event.source
         self.focused_at = time.monotonic()
@@ -430,7 +443,7 @@ class Walk:
 
     def last_seen(self):
         focus = self.focus_log[-1] if self.focus_log else None
-        dropped = self.dropped_focus[-1] if self.dropped_focus else None
+        dropped = self.dropped_focus[-1][1] if self.dropped_focus else None
         return "focus %s%s, notification '%s'%s" % (
             focus if focus is not None else "none",
             "" if focus is None else " %.1f s ago" % (time.monotonic() - focus.at),
