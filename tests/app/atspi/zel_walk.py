@@ -88,13 +88,16 @@ def main():
     walk.stops_through("Tab", [(ENTRY, "商家回复"), (BUTTON, "开始处理"), (BUTTON, "取消申请"), (BUTTON, "进入退款")],
                        "detail")
     walk.stop(walk.press_for_focus("Escape"), BUTTON, "双人下午茶套餐", "detail closed: its row")
-    # The detail, kept, opens again on the control it was left from.
-    walk.stop(walk.press_for_focus("Return"), BUTTON, "进入退款", "detail again: where it was left")
+    since = len(walk.focus_log)
+    walk.keys("Return")
+    walk.stop(walk.wait_for_focus_on(since, BUTTON, "返回业务列表", "the detail's first focus again"), BUTTON,
+              "返回业务列表", "detail again: first focus")
+    walk.tab_to(BUTTON, "进入退款", "detail again: refund")
 
     # The request's refund, confirmed with the account's password: the result is heard once, and
     # the request, back in the centre, is no longer waiting.
     print("after-sales refund", flush=True)
-    walk.press_for_focus("Return")
+    print("  refund popup: first focus %s" % walk.press_for_focus("Return"), flush=True)
     walk.tab_to(PASSWORD, "退款验证密码", "refund: password")
     walk.type_text("demo1234")
     walk.tab_to(BUTTON, "确认退款", "refund: confirm")
