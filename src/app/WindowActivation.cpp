@@ -1,8 +1,8 @@
 #include "WindowActivation.h"
 
+#include <QDebug>
 #include <QEvent>
 #include <QGuiApplication>
-#include <QLoggingCategory>
 #include <QWindow>
 
 namespace {
@@ -66,12 +66,12 @@ bool WindowActivation::eventFilter(QObject* watched, QEvent* event)
             activateMainWindow("window-closed");
         break;
     default:
-        // Keys reach a window that is not active only when nothing manages the focus: X sends
-        // them to the window under the pointer. The window takes what it is typing into.
-        if (!window->isActive() && window->isVisible() && m_keysAskedBy != window) {
+        // Keys reach the window while it is not active only when nothing manages the focus: X
+        // sends them to the window under the pointer. The main window takes what is typed into it
+        // (the small windows beside it do not: a key over the floating window is not meant for it).
+        if (window == m_mainWindow && m_keysAskedBy != window) {
             m_keysAskedBy = window;
-            qInfo().noquote() << "Window activation requested: reason=keys-without-activation";
-            window->requestActivate();
+            activateMainWindow("keys-without-activation");
         }
         break;
     }
