@@ -31,7 +31,9 @@ WindowActivation::WindowActivation(QWindow* mainWindow, QObject* parent)
 
 void WindowActivation::onFocusWindowChanged(QWindow* window)
 {
-    if (window)
+    // A popup (a menu, the tray's) holds the keyboard by a grab and never took the focus: when it
+    // goes, the focus is where it was, and the window that had it before still hands it back.
+    if (window && window->type() != Qt::Popup)
         m_lastFocusWindow = window;
     m_keysAskedBy = nullptr;
 }

@@ -23,7 +23,7 @@ private:
     void onFocusWindowChanged(QWindow* window);
 
     QPointer<QWindow> m_mainWindow;
-    // The station's window that last had the keyboard; its closing hands the keyboard back.
+    // The station's window (not a popup) that last had the keyboard; its closing hands it back.
     QPointer<QWindow> m_lastFocusWindow;
     // The main window's keys asked for its activation, until the focus moves.
     QPointer<QWindow> m_keysAskedBy;

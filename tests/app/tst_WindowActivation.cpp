@@ -4,6 +4,10 @@
 #include <QRasterWindow>
 #include <QTest>
 
+#include <xcb/xcb.h>
+
+#include <memory>
+
 // On an X server without a window manager, as in a kiosk session: nobody but the station makes
 // its window the active one, when it shows and when another window of it that had the keyboard
 // closes.
@@ -55,6 +59,41 @@ private slots:
 
         alert.hide();
         QTRY_VERIFY_WITH_TIMEOUT(main.isActive(), 10000);
+    }
+
+    // A popup (the tray's menu) takes the keyboard by a grab, not the focus: when it goes, the
+    // keyboard stays where it was, here with another window, instead of going to the main window.
+    void closedPopupLeavesTheFocusWhereItWas()
+    {
+        QRasterWindow main;
+        main.resize(320, 240);
+        main.show();
+        const WindowActivation activation(&main);
+        QTRY_VERIFY_WITH_TIMEOUT(main.isActive(), 10000);
+        QRasterWindow other;
+        other.resize(200, 100);
+        other.show();
+        other.requestActivate();
+        QTRY_VERIFY_WITH_TIMEOUT(other.isActive(), 10000);
+
+        QRasterWindow popup;
+        popup.setFlags(Qt::Popup);
+        popup.setGeometry(40, 40, 120, 60);
+        popup.show();
+        QTRY_VERIFY_WITH_TIMEOUT(popup.isExposed(), 10000);
+        QVERIFY(popup.setKeyboardGrabEnabled(true));
+        QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::focusWindow(), &popup, 10000);
+
+        popup.hide();
+        // The server's focus, asked after the hide's requests went out: no activation went with them.
+        auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+        QVERIFY(x11);
+        std::unique_ptr<xcb_get_input_focus_reply_t, decltype(&free)> focus(
+            xcb_get_input_focus_reply(x11->connection(), xcb_get_input_focus(x11->connection()), nullptr), &free);
+        QVERIFY(focus);
+        QCOMPARE(focus->focus, xcb_window_t(other.winId()));
+        QTRY_VERIFY_WITH_TIMEOUT(other.isActive(), 10000);
+        QVERIFY(!main.isActive());
     }
 
     // A window the station hid (to the tray) is not brought back by another window's closing.
