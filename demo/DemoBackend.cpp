@@ -238,6 +238,14 @@ FakeReply DemoBackend::createPayment(const RecordedRequest& request, const QStri
         const QString code = body.value(QStringLiteral("code")).toString().trimmed();
         if (code == QLatin1String(DemoAccount::refusedCode))
             return refused(QString::fromUtf8(DemoAccount::refusedText));
+        if (code == QLatin1String(DemoAccount::lostAnswerCode)) {
+            FakeReply page;
+            page.status = 504;
+            page.contentType = "text/html";
+            page.body = "<html><head><title>504 Gateway Time-out</title></head><body><center><h1>504 Gateway "
+                        "Time-out</h1></center></body></html>";
+            return page;
+        }
         const QString method = DemoDay::methodOfCode(code);
         if (method.isEmpty())
             return refused(QStringLiteral(u"付款码无效，请顾客刷新付款码"));

@@ -29,6 +29,9 @@ inline constexpr const char* shopName = "演示门店";
 // A customer code the simulated wallet refuses, so the failure path can be seen.
 inline constexpr const char* refusedCode = "130000000000000000";
 inline constexpr const char* refusedText = "余额不足";
+// A customer code whose answer a gateway replaces by its own timeout page: the payment's outcome is
+// unknown to the station, and the customer was not charged (the cashier checks and collects again).
+inline constexpr const char* lostAnswerCode = "139999999999999999";
 } // namespace DemoAccount
 
 // One refund of a payment order.

@@ -78,7 +78,8 @@ int main(int argc, char* argv[])
         << DemoDay::timeText(demo.day().orders().constFirst().createdAt) << "\n"
         << "  Customers:  a QR code or the POS is paid after " << demo.payDelayMs()
         << " ms (NORVALY_DEMO_PAY_DELAY_MS); a customer code at once; the code " << DemoAccount::refusedCode
-        << " is refused (" << QString::fromUtf8(DemoAccount::refusedText) << ")\n";
+        << " is refused (" << QString::fromUtf8(DemoAccount::refusedText) << "), the code "
+        << DemoAccount::lostAnswerCode << " gets a gateway's timeout page (outcome unknown, not charged)\n";
     if (withStorePlatform)
         out << "  Zelmart:    " << storePlatform.apiBaseUrl().toString()
             << "  account: " << FakeStorePlatform::demoAccount << "  password: " << FakeStorePlatform::demoPassword

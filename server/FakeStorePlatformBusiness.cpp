@@ -183,6 +183,18 @@ void FakeStorePlatform::installDemoBusiness()
             = verification.value(QStringLiteral("password")).toString() == QString::fromLatin1(demoPassword);
         if (!byScan && !byPassword)
             return rejection(QStringLiteral("退款验证未通过"));
+        // A refund request of the order that is still open is settled by the refund.
+        for (qsizetype i = 0; i < m_demoAfterSales.size(); ++i) {
+            QJsonObject request = m_demoAfterSales.at(i).toObject();
+            const QString status = request.value(QStringLiteral("status")).toString();
+            if (request.value(QStringLiteral("orderNo")).toString() != demoRefundOrderId
+                || request.value(QStringLiteral("type")).toString() != QStringLiteral("refund")
+                || status == QStringLiteral("completed") || status == QStringLiteral("cancelled"))
+                continue;
+            request.insert(QStringLiteral("status"), QStringLiteral("completed"));
+            request.insert(QStringLiteral("statusText"), demoStatusText(QStringLiteral("completed")));
+            m_demoAfterSales.replace(i, request);
+        }
         return FakeReply::json(
             ok(keepDemoRefund({ { QStringLiteral("orderNo"), demoRefundOrderId },
                                   { QStringLiteral("productName"), QStringLiteral("双人下午茶套餐") },

@@ -592,6 +592,7 @@ Item {
     }
     function switchDesktopMainTab(direction) { return KeyRouting.switchMainTab(page, direction) }
     function desktopMainTabSwitchBlocked() { return KeyRouting.mainTabSwitchBlocked(page) }
+    function windowDialogHoldsKeyboard() { return KeyRouting.windowDialogHoldsKeyboard(page, page.Window.activeFocusItem) }
     function handleDesktopFunctionShortcut(event) { return KeyRouting.handleFunctionShortcut(page, event) }
     function closeDesktopShortcutOverlays() { KeyRouting.closeShortcutOverlays(page) }
     function prepareDesktopShortcut() { KeyRouting.prepareShortcut(page) }
@@ -609,15 +610,19 @@ Item {
     function applyLatinInputMode(applicationState) { KeyRouting.applyLatinInputMode(page, applicationState) }
     function handleDesktopCloseRequest() { return Settings.handleDesktopCloseRequest(page) }
 
+    // Application-wide: they work wherever the station's keyboard is, also in a window that has the
+    // keys without being active (no window manager gave it the focus).
     Shortcut {
         sequence: "Ctrl+Tab"
-        enabled: !page.mobilePlatform && page.visible
+        context: Qt.ApplicationShortcut
+        enabled: !page.mobilePlatform && page.visible && !page.windowDialogHoldsKeyboard()
         onActivated: page.switchDesktopMainTab(1)
     }
 
     Shortcut {
         sequence: "Ctrl+Shift+Tab"
-        enabled: !page.mobilePlatform && page.visible
+        context: Qt.ApplicationShortcut
+        enabled: !page.mobilePlatform && page.visible && !page.windowDialogHoldsKeyboard()
         onActivated: page.switchDesktopMainTab(-1)
     }
 
@@ -1837,6 +1842,7 @@ Item {
     function openZelBusinessRecord(item) { return ZelBusiness.openRecord(page, item) }
     function updateSelectedZelAfterSale(status) { return ZelBusiness.updateAfterSale(page, status) }
     function updateSelectedZelAppointment(action) { return ZelBusiness.updateAppointment(page, action) }
+    function zelAfterSaleRefunded(message) { ZelBusiness.afterSaleRefunded(page, message) }
 
     PageOverlay {
         id: zelBusinessCenterPopup

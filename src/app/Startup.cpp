@@ -10,6 +10,7 @@
 #include "SessionWiring.h"
 #include "SmartScannerWiring.h"
 #include "VoicePauseWiring.h"
+#include "WindowActivation.h"
 #include "ZelPushPolling.h"
 #include "backend/AuthenticatedHttpClient.h"
 #include "backend/LoginController.h"
@@ -571,6 +572,8 @@ int runCashierApplication(int argc, char* argv[], const char* rootQmlUrl)
         QTimer::singleShot(0, &app, afterFirstFrame);
     }
     desktopWiring.afterLoad(&app, engine.rootObjects().isEmpty() ? nullptr : engine.rootObjects().first());
+    const WindowActivation windowActivation(
+        engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QWindow*>(engine.rootObjects().first()));
 
     hotkeyWiring.connectDispatch(
         [&engine] { return engine.rootObjects().isEmpty() ? nullptr : engine.rootObjects().first(); });

@@ -72,6 +72,13 @@ private:
         return QRect(at->dst_x, at->dst_y, size->width, size->height);
     }
 
+    xcb_window_t inputFocus() const
+    {
+        std::unique_ptr<xcb_get_input_focus_reply_t, decltype(&free)> reply(
+            xcb_get_input_focus_reply(m_x.get(), xcb_get_input_focus(m_x.get()), nullptr), &free);
+        return reply ? reply->focus : xcb_window_t(XCB_WINDOW_NONE);
+    }
+
     // A property of 32-bit cardinals (struts, frame extents, the work area).
     QList<quint32> cardinals(xcb_window_t window, const char* name) const
     {
@@ -283,8 +290,11 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(screen(geometry(window)) != before, 15000);
         QTest::qWait(300); // the dialog's opening transition
         grab(QStringLiteral("close-dialog-xvfb.png"));
-        xdotool(
-            { QStringLiteral("key"), QStringLiteral("--window"), QString::number(window), QStringLiteral("Return") });
+        // Typed on the keyboard, which the station gave its window. `key --window` would press
+        // through XTest (the window has the focus) but release by a sent event (it is gone to the
+        // tray): the server would hold Return down and drop the tray menu's Return below.
+        QTRY_COMPARE_WITH_TIMEOUT(inputFocus(), window, 15000);
+        xdotool({ QStringLiteral("key"), QStringLiteral("Return") });
         QTRY_VERIFY_WITH_TIMEOUT(dailyLogs().contains(QStringLiteral("Main window minimized to tray")), 15000);
         QTRY_VERIFY_WITH_TIMEOUT(!viewable(window), 15000);
         QVERIFY(viewable(icon));

@@ -315,6 +315,18 @@ private slots:
         QCOMPARE(checked, count);
     }
 
+    // A gateway's page instead of the answer: the station cannot tell the outcome, and the customer
+    // was not charged.
+    void lostAnswerCode()
+    {
+        Station s;
+        QVERIFY(s.logIn());
+        const qsizetype before = s.demo->day().orders().size();
+        QVERIFY(!s.payment->createBarcodePayment(1250, QString::fromLatin1(DemoAccount::lostAnswerCode)));
+        QCOMPARE(s.payment->stateText(), u"状态未知"_s);
+        QCOMPARE(s.demo->day().orders().size(), before);
+    }
+
     // Each way of paying, settled by the simulated customer and pushed; the refused code settles
     // nothing and its reason reaches the cashier.
     void payments_data()

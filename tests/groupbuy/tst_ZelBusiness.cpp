@@ -617,6 +617,13 @@ void tst_ZelBusiness::demoAfterSalesDay()
     QVERIFY(s.controller.createZelRefund(refundOrder, 1, u"39.90"_s, {}, false, u"password"_s, u"demo1234"_s));
     QVERIFY(s.controller.fetchZelRefunds());
     QCOMPARE(businessJson(s.controller.zelRefundsJson())[u"records"_s].toArray().size(), 2);
+    // The refund settled the request that asked for it: it is no longer waiting.
+    QVERIFY(s.controller.fetchZelAfterSales(QString(), QString(), u"pending"_s));
+    QCOMPARE(businessJson(s.controller.zelAfterSalesJson())[u"records"_s].toArray().size(), 0);
+    QVERIFY(s.controller.fetchZelAfterSaleDetail(u"AS-DEMO-1"_s));
+    const QJsonObject settled = businessJson(s.controller.zelSelectedAfterSaleJson()).toObject();
+    QCOMPARE(settled[u"status"_s].toString(), u"completed"_s);
+    QCOMPARE(settled[u"statusText"_s].toString(), u"已完成"_s);
 }
 
 QTEST_GUILESS_MAIN(tst_ZelBusiness)

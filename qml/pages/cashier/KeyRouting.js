@@ -17,6 +17,19 @@ function mainTabSwitchBlocked(page) {
     return page.overlays.tabSwitchBlocked()
 }
 
+// A dialog of the window over the page (the close question) has the keyboard: the page's
+// application-wide shortcuts wait, as a window's shortcuts wait behind a modal popup. The page's
+// own overlays say for themselves what they let through.
+function windowDialogHoldsKeyboard(page, item) {
+    if (!item)
+        return false
+    for (let node = item; node; node = node.parent) {
+        if (node === page)
+            return false
+    }
+    return !page.overlays.anyOpen(function (entry) { return entry.item.activeFocus === true })
+}
+
 function switchMainTab(page, direction) {
     if (page.mobilePlatform || mainTabSwitchBlocked(page))
         return false

@@ -141,6 +141,12 @@ Popup {
     function recollectAfterCheck() {
         if (!outcomeUnknown || !page.dismissUnknownPayment())
             return
+        // The emptied field's caret and text events, and the rows that show again, would reach a
+        // screen reader before the field's focus and move it there in silence: as at the login's
+        // landing, they wait for the focus.
+        const announcer = page.mobilePlatform ? null : page.announcer()
+        if (announcer)
+            announcer.holdUntilFocus()
         failureMessage = ""
         scanManualField.text = ""
         page.lastManualScanSubmittedText = ""

@@ -341,17 +341,66 @@ class Walk:
         # The notification objects shown, by object path: the bus events carry no names.
         self.notice_paths = {}
         self.failures = []
+        # The program's window a screen reader takes as the active one: the last that said
+        # window:activate and has not said window:deactivate since. Orca drops the focus events of
+        # every other window; so does the walk, and keeps them apart (with their window) to say what
+        # it dropped and to present a window's focus once the window is activated.
+        self.active_frame = None
+        self.dropped_focus = []
         self.recorder = EventRecorder()
+        pyatspi.Registry.registerEventListener(self._on_window, "window:activate", "window:deactivate")
         pyatspi.Registry.registerEventListener(self._on_focus, "object:state-changed:focused")
         pyatspi.Registry.registerEventListener(self._on_showing, "object:state-changed:showing")
         pyatspi.Registry.registerEventListener(self._on_any, *READER_EVENT_KINDS)
 
     # --- events -----------------------------------------------------------------
+    def _on_window(self, event):
+        if not self._ours(event.source):
+            return
+        path = getattr(event.source, "path", "")
+        if event.type.startswith("window:activate"):
+            self.active_frame = path
+            # A reader presents the focused object of the window it now takes as active: the
+            # window's last dropped focus, if its object still has the focus.
+            latest = next(((frame, focus) for frame, focus in reversed(self.dropped_focus) if frame == path), None)
+            if latest is not None:
+                try:
+                    still = latest[1].accessible.getState().contains(pyatspi.STATE_FOCUSED)
+                except Exception:  # noqa: BLE001 - gone: nothing to present
+                    still = False
+                if still:
+                    self.focused = latest[1].accessible
+                    self.focused_at = time.monotonic()
+                    self.focus_log.append(Focus(latest[1].accessible))
+        elif path == self.active_frame:
+            self.active_frame = None
+
+    @staticmethod
+    def frame_of(accessible):
+        """The path of the program's window (the application's child) that holds the object."""
+        node = accessible
+        for _ in range(60):
+            parent = node.parent
+            if parent is None:
+                return ""
+            if parent.getRole() == pyatspi.ROLE_APPLICATION:
+                return getattr(node, "path", "")
+            node = parent
+        return ""
+
     def _on_focus(self, event):
-        if event.detail1 == 1 and self._ours(event.source):
-            self.focused = event.source
-            self.focused_at = time.monotonic()
-            self.focus_log.append(Focus(event.source))
+        if event.detail1 != 1 or not self._ours(event.source):
+            return
+        try:
+            frame = self.frame_of(event.source)
+        except Exception:  # noqa: BLE001 - gone already: no window holds it
+            frame = ""
+        if frame != self.active_frame or not frame:
+            self.dropped_focus.append((frame, Focus(event.source)))
+            return
+        self.focused = event.source
+        self.focused_at = time.monotonic()
+        self.focus_log.append(Focus(event.source))
 
     def _on_showing(self, event):
         if event.detail1 == 1 and self._ours(event.source):
@@ -394,10 +443,14 @@ class Walk:
 
     def last_seen(self):
         focus = self.focus_log[-1] if self.focus_log else None
-        return "focus %s%s, notification '%s'" % (
+        dropped = self.dropped_focus[-1][1] if self.dropped_focus else None
+        return "focus %s%s, notification '%s'%s" % (
             focus if focus is not None else "none",
             "" if focus is None else " %.1f s ago" % (time.monotonic() - focus.at),
-            self.notifications[-1] if self.notifications else "")
+            self.notifications[-1] if self.notifications else "",
+            "" if dropped is None or (focus is not None and dropped.at < focus.at)
+            else "; dropped as a focus of a window that is not active: %s (%d in all)"
+            % (dropped, len(self.dropped_focus)))
 
     def fail(self, message):
         print("FAIL: " + message, flush=True)
@@ -418,21 +471,22 @@ class Walk:
         return int(out[0]) if out else 0
 
     def focus_window(self):
-        """Gives the program's window the X input focus and waits until it has it.
+        """Waits until a window of the program has the X input focus and a screen reader takes one
+        of its windows as the active one.
 
-        The window is given the focus directly, as a window manager (when one runs) would on a
-        click; xdotool's own --sync waits
-        without a bound, and a request sent while the window is not yet viewable is lost; so the
-        request is repeated until the server reports the focus there, within the bound.
+        The walk gives no focus itself: a kiosk session has no window manager, and nobody there
+        would; the program takes the focus for its window, or the window manager (when one runs)
+        gives it. Keys pressed before would go to the window under the pointer, which a screen
+        reader does not follow.
         """
         def focused():
-            window = self.window_id()
-            if not window:
-                return False
-            subprocess.run(["xdotool", "windowfocus", str(window)], check=False, capture_output=True)
-            now = subprocess.run(["xdotool", "getwindowfocus"], capture_output=True, text=True).stdout.strip()
-            return now == str(window)
-        return self.wait_until(focused, "the program's window to take the X input focus")
+            out = subprocess.run(["xdotool", "getwindowfocus", "getwindowpid"], capture_output=True, text=True)
+            return out.returncode == 0 and out.stdout.strip() == str(self.pid) and self.active_frame is not None
+        return self.wait_until(focused, "the program's window to take the X input focus and be active",
+                               seen=lambda: "X focus on %s, active window %s; %s" % (
+                                   subprocess.run(["xdotool", "getwindowfocus"], capture_output=True,
+                                                  text=True).stdout.strip() or "none",
+                                   self.active_frame, self.last_seen()))
 
     def keys(self, *names):
         for name in names:
@@ -660,30 +714,32 @@ class Walk:
               flush=True)
         return first
 
-    def check_landing(self, landing):
-        """The login's landing as Orca hears it: its queue keeps a field's caret and text events amid a
-        flood, and a caret event of the field before its focus event moves the reader there in
-        silence; so the amount field's focus event must come before any caret or text event of it,
-        in a burst under READER_FLOOD events. Prints the landing's bursts."""
-        self.screen_change(self.logged_in_at, "login -> page")
+    def check_landing(self, landing, since=None, what="login -> page"):
+        """A landing as Orca hears it (by default the login's, on the amount field): its queue keeps a
+        field's caret and text events amid a flood, and a caret event of the field before its focus
+        event moves the reader there in silence; so the field's focus event must come before any
+        caret or text event of it, in a burst under READER_FLOOD events. Prints the landing's
+        bursts."""
+        since = self.logged_in_at if since is None else since
+        self.screen_change(since, what)
         if landing is None:
             return
-        events = self.program_events(self.logged_in_at)
+        events = self.program_events(since)
         focus = next((event for event in events if event.focuses and event.path == landing.path), None)
         if focus is None:
-            self.fail("landing: no focus event of the amount field on the bus")
+            self.fail("landing: no focus event of the field on the bus")
             return
         text_events = ("TextCaretMoved", "TextChanged", "TextSelectionChanged")
         before = [event for event in events[:events.index(focus)]
                   if event.path == landing.path and event.member in text_events]
         if before:
-            self.fail("landing: the amount field sent %s %.0f ms before its focus event"
+            self.fail("landing: the field sent %s %.0f ms before its focus event"
                       % (before[0].member, (focus.at - before[0].at) * 1000))
         run = next(run for run in bursts(events) if focus in run)
-        print("  landing: the amount's focus in a burst of %d, %d events from Return to it"
+        print("  landing: the field's focus in a burst of %d, %d events from the key to it"
               % (len(run), events.index(focus) + 1), flush=True)
         if len(run) >= READER_FLOOD:
-            self.fail("landing: the amount's focus came in a burst of %d events" % len(run))
+            self.fail("landing: the field's focus came in a burst of %d events" % len(run))
 
     def _deliveries(self, text, events, since):
         focus_paths = {focus.path for focus in self.focus_log if focus.at >= since - 1 and text in focus.name}

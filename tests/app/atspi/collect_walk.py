@@ -1,8 +1,10 @@
 """Collecting payments with the keyboard alone, as a screen reader hears it, on the demo backend.
 
 The walk logs in, reads the top of the collect tab in reading order, starts a QR payment, steps
-back from its popup into the cancel question and abandons the payment, takes a customer code
-typed as a keyboard wedge types it, takes a second QR payment that the demo's customer pays on
+back from its popup into the cancel question and abandons the payment; in the scan sheet a code
+whose answer a gateway lost leaves the outcome unknown, and "已核实顾客未扣款，重新收款" lands on the
+emptied code field, which must be heard; then it takes a customer code typed as a keyboard wedge
+types it, takes a second QR payment that the demo's customer pays on
 the walk's request, then jumps to the order list and to the orders tab; back on the collect tab it
 abandons a third QR payment, which the demo's customer then pays. At every stop the focused
 object must have the expected role and name and be showing; payment states and the orders tab must
@@ -22,10 +24,12 @@ import urllib.request
 
 import pyatspi
 
-from atspi_walk import BUTTON, ENTRY, LABEL, TAB, start_logged_in
+from atspi_walk import ALERT, BUTTON, ENTRY, LABEL, TAB, start_logged_in
 
 AMOUNT = "0.01"
 CUSTOMER_CODE = "134567890123456789"
+# The demo answers this code with a gateway's timeout page: an unknown outcome, nobody charged.
+LOST_ANSWER_CODE = "139999999999999999"
 # From Return on the QR button to the popup's focus event.
 QR_FOCUS_LIMIT_S = 0.3
 
@@ -124,6 +128,21 @@ def main():
     print("customer code", flush=True)
     walk.stop(walk.press_for_focus("Return"), ENTRY, "付款码", "scan sheet: first focus")
     walk.wait_until(lambda: walk.heard(ANNOUNCEMENTS[1]), "the scan sheet's announcement")
+    # First a code whose answer a gateway replaced by its own page: the outcome is unknown and its
+    # words have the keyboard. The cashier checks the customer's phone and collects again: the
+    # keyboard lands on the emptied code field, and a reader must hear that landing.
+    print("unknown outcome, collected again", flush=True)
+    since = len(walk.focus_log)
+    walk.type_text(LOST_ANSWER_CODE, delay_ms=5)
+    walk.keys("Return")
+    walk.stop(walk.wait_for_focus_on(since, ALERT, "支付结果未知", "the unknown outcome's words"), ALERT,
+              "支付结果未知", "unknown outcome")
+    walk.stop(walk.press_for_focus("Tab"), BUTTON, "已核实顾客未扣款，重新收款", "unknown: collect again")
+    since = len(walk.focus_log)
+    pressed_at = walk.press_key_at("Return")
+    landing = walk.wait_for_focus_on(since, ENTRY, "付款码", "the code field after collecting again")
+    walk.stop(landing, ENTRY, "付款码", "collected again: code field")
+    walk.check_landing(landing, pressed_at, "collect again -> code field")
     since = len(walk.focus_log)
     walk.type_text(CUSTOMER_CODE, delay_ms=5)
     pressed_at = walk.press_key_at("Return")

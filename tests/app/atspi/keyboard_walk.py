@@ -4,15 +4,17 @@ After each Tab the focused object (from the AT-SPI focus event) must have the
 expected role, a non-empty name and be showing, in the order the screens define. A failed
 login must put a notification object carrying the error text into the tree; a
 successful one must move the focus into the cashier page.
-The close dialog is reached by asking the window to close (WM_DELETE_WINDOW),
-as a window manager does on Alt+F4; the X server here runs without one.
+Ctrl+Tab and Ctrl+Shift+Tab switch the page's tabs. The close dialog is reached by asking the
+window to close (WM_DELETE_WINDOW), as a window manager does on Alt+F4. Run without a window
+manager, the program itself must make its window the active one: the walk gives it no focus,
+and drops the focus events of a window that is not active, as Orca does.
 """
 
 import sys
 
 import pyatspi
 
-from atspi_walk import BUTTON, CHECK, ENTRY, LABEL, PASSWORD, StopWalk, start
+from atspi_walk import BUTTON, CHECK, ENTRY, LABEL, PASSWORD, TAB, StopWalk, start
 
 
 def main():
@@ -99,6 +101,10 @@ def main():
     walk.expect_focus(landing, ENTRY, "收款金额", "page: first focus")
     walk.check_landing(landing)
     walk.tab_through([(BUTTON, "删除"), (BUTTON, "归零收款金额")], "page")
+    # The page's tabs by the keyboard: over to the orders tab and back to the amount.
+    walk.expect(walk.press_and_read("ctrl+Tab"), TAB, "收款订单", "Ctrl+Tab: orders tab")
+    walk.expect(walk.press_and_read("ctrl+shift+Tab"), ENTRY, "收款金额", "Ctrl+Shift+Tab: collect tab")
+    walk.tab_through([(BUTTON, "删除"), (BUTTON, "归零收款金额")], "page again")
 
     # 5. The close dialog: focus on its default button, then round its buttons.
     print("close dialog", flush=True)

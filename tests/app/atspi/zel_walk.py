@@ -5,7 +5,9 @@ signs in with a wrong password first (the failure must be heard, the focus stays
 the right one, picks "演示一店", switches to product checkout with F6, adds a product by its
 barcode typed as a scanner types it, pays it with a customer code and must hear "支付成功" once.
 Then Ctrl+Tab to the orders tab, "Zelmart售后" into the business centre, a request's detail and
-back out with Escape, each step landing on the control it left from.
+back with Escape, each step landing on the control it left from; the refund request refunded from
+its detail with the account's password must be heard once ("退款已提交"), and its row then reads
+"已完成".
 
 Every focus event on a control must carry a name. At the end it prints the figures: stops right /
 total, announcements heard / expected, and unnamed focus events.
@@ -19,6 +21,7 @@ BARCODE = "6902345678901"
 PRODUCT = "可乐330ml"
 CUSTOMER_CODE = "134567890123456789"
 PAID = "支付成功3.50元"
+REFUNDED = "退款已提交"
 ANNOUNCEMENTS = ["已切换到演示一店", "已添加 " + PRODUCT, PAID, "共2条"]
 COMBO = "combo box"
 # Controls a screen reader must be able to name when they take the focus.
@@ -85,6 +88,27 @@ def main():
     walk.stops_through("Tab", [(ENTRY, "商家回复"), (BUTTON, "开始处理"), (BUTTON, "取消申请"), (BUTTON, "进入退款")],
                        "detail")
     walk.stop(walk.press_for_focus("Escape"), BUTTON, "双人下午茶套餐", "detail closed: its row")
+    since = len(walk.focus_log)
+    walk.keys("Return")
+    walk.stop(walk.wait_for_focus_on(since, BUTTON, "返回业务列表", "the detail's first focus again"), BUTTON,
+              "返回业务列表", "detail again: first focus")
+    walk.tab_to(BUTTON, "进入退款", "detail again: refund")
+
+    # The request's refund, confirmed with the account's password: the result is heard once, and
+    # the request, back in the centre, is no longer waiting.
+    print("after-sales refund", flush=True)
+    print("  refund popup: first focus %s" % walk.press_for_focus("Return"), flush=True)
+    walk.tab_to(PASSWORD, "退款验证密码", "refund: password")
+    walk.type_text("demo1234")
+    walk.tab_to(BUTTON, "确认退款", "refund: confirm")
+    since = len(walk.focus_log)
+    pressed_at = walk.press_key_at("Return")
+    walk.expect_result(REFUNDED, pressed_at, caused_at=pressed_at)
+    row = walk.wait_for_focus_on(since, BUTTON, "双人下午茶套餐", "the request's row after the refund")
+    walk.stop(row, BUTTON, "已完成", "refunded: the request's row")
+    walk.wait_quiet()
+    if walk.times_heard(REFUNDED) != 1:
+        walk.fail("'%s' heard %d times" % (REFUNDED, walk.times_heard(REFUNDED)))
     walk.stop(walk.press_for_focus("Escape"), BUTTON, "Zelmart售后", "centre closed: its button")
 
     return walk.report("zel walk", ANNOUNCEMENTS, NAMED_ROLES)

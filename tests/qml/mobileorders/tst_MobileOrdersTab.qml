@@ -455,6 +455,48 @@ PromptTestCase {
         tryVerify(function () { return shown(head.exportButton) }, 2000, "the export button in sight")
     }
 
+    // A day of many orders: the view makes only some of its rows and keeps those scrolled away for
+    // reuse. The rows are one Tab stop that the arrows walk, and Tab from any row leaves the list
+    // forward, never back up to a row.
+    function test_rowsAreOneTabStop() {
+        const page = makePage(800, null, 520)
+        const list = page.narrowShell.ordersTab.ordersListView
+        const orders = []
+        for (let i = 0; i < 36; ++i)
+            orders.push({ id: "M" + i, payType: "WX", amount: 10 + i, status: 1,
+                          createTime: "2024-03-01 09:" + String(59 - i).padStart(2, "0") + ":00", cashier: "Lin" })
+        fakeBackend.setJsonRoute("GET", listPath, { code: 0, data: orders })
+        page.refreshActiveOrdersWithLoading()
+        tryVerify(function () { return settled(page) && list.count === orders.length }, roundTripMs, "the day's rows")
+        const rowIndex = function (item) {
+            for (let node = item; node; node = node.parent) {
+                const at = rowItems(list).indexOf(node)
+                if (at >= 0)
+                    return node.itemIndex
+            }
+            return -1
+        }
+        header(page).exportButton.forceActiveFocus(Qt.TabFocusReason)
+        keyClick(Qt.Key_Tab)
+        compare(rowIndex(page.Window.activeFocusItem), 0, "Tab enters the rows on the first")
+        keyClick(Qt.Key_Tab)
+        compare(rowIndex(page.Window.activeFocusItem), -1, "Tab from the first row leaves the rows")
+        keyClick(Qt.Key_Backtab, Qt.ShiftModifier)
+        compare(rowIndex(page.Window.activeFocusItem), 0, "Shift+Tab comes back to the row it left")
+        for (let i = 1; i < orders.length; ++i) {
+            keyClick(Qt.Key_Down)
+            tryVerify(function () { return rowIndex(page.Window.activeFocusItem) === i }, 2000, "Down to row " + i)
+        }
+        const next = function () {
+            keyClick(Qt.Key_Tab)
+            return page.Window.activeFocusItem
+        }
+        const after = next()
+        compare(rowIndex(after), -1, "Tab from the last row leaves the list")
+        keyClick(Qt.Key_Backtab, Qt.ShiftModifier)
+        compare(rowIndex(page.Window.activeFocusItem), orders.length - 1, "Shift+Tab comes back to the last row")
+    }
+
     // The store-platform kind: the business centre button always, the store bar only with a
     // store-platform permission (none without a session).
     function test_storePlatformControls() {

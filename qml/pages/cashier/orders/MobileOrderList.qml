@@ -223,6 +223,19 @@ ListView {
         orderKind: orderRow.owner.page.orderTab
         listOwner: orderRow.owner
         itemIndex: index
+        // A row the view keeps for reuse stays in the item tree, out of sight, with its last index.
+        property bool pooled: false
+
+        // The rows are one Tab stop, its current row, which the arrows move: as stops of their own
+        // Tab went through the rows the view had made, in the order it made them (the kept ones
+        // too), and left the list midway or went back up from its last row.
+        activeFocusOnTab: !pooled && index === orderRow.owner.currentIndex
+        ListView.onPooled: pooled = true
+        ListView.onReused: pooled = false
+        onActiveFocusChanged: {
+            if (activeFocus)
+                orderRow.owner.currentIndex = index
+        }
         onClicked: orderRow.owner.rowOpened(modelData, index)
     }
 

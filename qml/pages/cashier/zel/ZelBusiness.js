@@ -234,6 +234,18 @@ function updateAfterSale(page, status) {
     return true
 }
 
+// The order of the selected request was refunded: the platform has moved the request on, so it and
+// the list are read again; the detail closes and the centre's status line gives the result.
+function afterSaleRefunded(page, message) {
+    const zel = controller(page)
+    const id = text(page.zelBusinessSelected, ["id", "requestId"])
+    if (id.length > 0 && zel.fetchZelAfterSaleDetail(id) === true)
+        page.zelBusinessSelected = Values.parseObject(zel.zelSelectedAfterSaleJson, page.zelBusinessSelected)
+    loadRecords(page)
+    page.zelBusinessDetailPopup.close()
+    setMessage(page, message, false)
+}
+
 function updateAppointment(page, action) {
     const zel = controller(page)
     const id = text(page.zelBusinessSelected, ["id", "appointmentId"])

@@ -239,6 +239,12 @@ function submit(page) {
     page.zelActionMessage = offline ? qsTr("线下退货成功") : qsTr("退款已提交")
     page.zelActionError = false
     page.zelRefundPopup.close()
+    // A refund asked for by an after-sale request: the result is said in the business centre,
+    // over the request's new state.
+    if (page.zelBusinessDetailPopup.opened) {
+        page.zelAfterSaleRefunded(page.zelActionMessage)
+        return true
+    }
     page.zelOrderDetailSheet.close()
     // The popup and the detail are gone: the result shows, and is heard, over the list they leave.
     page.showVisibleNotice(page.zelActionMessage, true)

@@ -240,6 +240,49 @@ BusinessFixture {
         tryCompare(page.zelBusinessDetailPopup, "visible", false, 5000)
     }
 
+    // A refund request refunded from its detail: the centre says the result once and shows the
+    // request as the platform has it after the refund, no longer waiting.
+    function test_refundRequestShowsItsResult() {
+        signIn()
+        const request = { id: "AS-7", orderNo: "ZO-7", productName: "双人套餐", type: "refund", typeText: "退款",
+                          status: "pending", statusText: "待处理",
+                          order: { id: "ZO-7", orderNo: "ZO-7", productName: "双人套餐" } }
+        const settled = Object.assign({}, request, { status: "completed", statusText: "已完成" })
+        answer("GET", afterSalesPath, { records: [request] })
+        answer("GET", afterSalesPath + "/AS-7", request)
+        answer("GET", "api/open/v1/orders/ZO-7/refund-preview", { targetQuantity: 1, recommendedRefundAmount: "39.90" })
+        answer("POST", "api/open/v1/orders/ZO-7/refunds", { refundNo: "RF-7" })
+        const page = makePage()
+        openCenter(page, 0)
+        verify(page.openZelBusinessRecord(page.zelBusinessRecords[0]))
+        tryCompare(page.zelBusinessDetailPopup, "opened", true, 5000)
+        mouseClick(page.zelBusinessDetailPopup.item.refundButton)
+        tryCompare(page.zelRefundPopup, "opened", true, 5000)
+        const popup = page.zelRefundPopup.item
+        popup.passwordField.forceActiveFocus()
+        keyClick(Qt.Key_P)
+        keyClick(Qt.Key_W)
+        // The platform settles the request with the refund.
+        answer("GET", afterSalesPath, { records: [settled] })
+        answer("GET", afterSalesPath + "/AS-7", settled)
+        accessibilityAnnouncer.reset()
+
+        mouseClick(popup.submitButton)
+
+        compare(sentBodies("api/open/v1/orders/ZO-7/refunds").length, 1)
+        tryCompare(page.zelRefundPopup, "visible", false, 5000)
+        tryCompare(page.zelBusinessDetailPopup, "visible", false, 5000)
+        verify(page.zelBusinessCenterPopup.isOpen, "the centre stays")
+        compare(page.zelBusinessMessage, "退款已提交")
+        verify(!page.zelBusinessError)
+        verify(page.zelBusinessCenterPopup.item.statusLine.visible, "the result is on the centre's status line")
+        compare(accessibilityAnnouncer.announcements.filter(function (text) { return text === "退款已提交" }).length, 1)
+        compare(page.zelBusinessSelected.status, "completed")
+        compare(page.zelBusinessRecords.length, 1)
+        compare(page.zelBusinessRecords[0].statusText, "已完成")
+        verify(page.zelBusinessRecordSummary(page.zelBusinessRecords[0]).indexOf("待处理") < 0)
+    }
+
     // The refund popup goes first, then the detail, then the centre; none lets Ctrl+Tab through.
     function test_backOrder() {
         signIn()
