@@ -9,9 +9,13 @@
 inline QString startXServer(QProcess& server, const QString& screen)
 {
     // -displayfd 1: the server writes its display number to its output once it is ready.
+    // -noreset: by default the server resets when its last client leaves, and a reset drops every
+    // connection still being set up; a readiness probe (xprop) that came and went while a slow
+    // openbox was connecting cut openbox off ("Failed to open the display").
     server.start(QStringLiteral("Xvfb"),
         { QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"), screen,
-            QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-auth"), QStringLiteral("/dev/null") });
+            QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-auth"), QStringLiteral("/dev/null"),
+            QStringLiteral("-noreset") });
     if (!server.waitForStarted(10000))
         return {};
     QByteArray output;

@@ -56,8 +56,11 @@ export HOME="$root/home" XDG_CONFIG_HOME="$root/config" XDG_DATA_HOME="$root/dat
   XDG_CACHE_HOME="$root/cache" XDG_RUNTIME_DIR="$root/runtime" TMPDIR="$root/tmp"
 unset DBUS_SESSION_BUS_ADDRESS AT_SPI_BUS_ADDRESS SESSION_MANAGER
 
-# X server: it writes its display number to the given descriptor once it accepts clients.
-Xvfb -displayfd 3 -screen 0 "${CASHIER_WALK_SCREEN:-1280x800x24}" -nolisten tcp -auth /dev/null 3>"$root/display" 2>"$root/xvfb.log" &
+# X server: it writes its display number to the given descriptor once it accepts clients. Without
+# -noreset it resets as its last client leaves, and drops a connection still being set up: the
+# window manager's, when the xprop below came and went before it had connected.
+Xvfb -displayfd 3 -screen 0 "${CASHIER_WALK_SCREEN:-1280x800x24}" -nolisten tcp -auth /dev/null -noreset \
+  3>"$root/display" 2>"$root/xvfb.log" &
 pids+=($!)
 wait_for test -s "$root/display" || { cat "$root/xvfb.log" >&2; exit 1; }
 export DISPLAY=":$(head -n1 "$root/display")"
