@@ -298,6 +298,13 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(dailyLogs().contains(QStringLiteral("Main window minimized to tray")), 15000);
         QTRY_VERIFY_WITH_TIMEOUT(!viewable(window), 15000);
         QVERIFY(viewable(icon));
+        // Qt takes the keyboard's leaving the hidden window as the station's going inactive 100 ms
+        // later, and going inactive closes an open menu: a right-click within those 100 ms (no
+        // hand is that fast) would see the menu open and shut at once.
+        QTRY_VERIFY_WITH_TIMEOUT(dailyLogs()
+                                     .section(QStringLiteral("Main window minimized to tray"), 1)
+                                     .contains(QStringLiteral("Application state changed: inactive")),
+            15000);
 
         // The tray menu's first entry shows the window again.
         const QRect at = geometry(icon);
