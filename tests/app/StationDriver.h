@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "../support/GuiThreadTestLog.h"
+#include "app/Startup.h"
 
 // Drives the real station from inside its own process: the window's controllers and page, keys and
 // clicks as a cashier gives them. A station test program derives its steps from this class.
@@ -182,3 +183,16 @@ protected:
 
     QQuickWindow* m_window = nullptr;
 };
+
+// A station test program's main: the real station, with `install` run as its application starts
+// (it schedules the driver that runs once the window is up).
+#define CASHIER_STATION_PROGRAM_MAIN(install)                                                                       \
+    Q_COREAPP_STARTUP_FUNCTION(install)                                                                            \
+    int main(int argc, char* argv[]) { return runCashierApplication(argc, argv); }
+
+// The same for a program of one driver.
+#define CASHIER_STATION_PROGRAM(Driver)                                                                             \
+    namespace {                                                                                                    \
+    void installStationDriver() { QTimer::singleShot(0, qApp, &StationDriver::runWhenReady<Driver>); }             \
+    }                                                                                                              \
+    CASHIER_STATION_PROGRAM_MAIN(installStationDriver)

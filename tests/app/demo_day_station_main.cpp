@@ -311,20 +311,6 @@ private slots:
     }
 };
 
-namespace {
-
-void installDriver()
-{
-    QTimer::singleShot(0, qApp, &StationDriver::runWhenReady<DemoDayDriver>);
-}
-
-} // namespace
-
-Q_COREAPP_STARTUP_FUNCTION(installDriver)
-
-int main(int argc, char* argv[])
-{
-    return runCashierApplication(argc, argv);
-}
+CASHIER_STATION_PROGRAM(DemoDayDriver)
 
 #include "demo_day_station_main.moc"

@@ -161,11 +161,6 @@ void installDriver()
 
 } // namespace
 
-Q_COREAPP_STARTUP_FUNCTION(installDriver)
-
-int main(int argc, char* argv[])
-{
-    return runCashierApplication(argc, argv);
-}
+CASHIER_STATION_PROGRAM_MAIN(installDriver)
 
 #include "restart_station_main.moc"

@@ -899,20 +899,6 @@ private slots:
     }
 };
 
-namespace {
-
-void installDriver()
-{
-    QTimer::singleShot(0, qApp, &StationDriver::runWhenReady<ScreensDriver>);
-}
-
-} // namespace
-
-Q_COREAPP_STARTUP_FUNCTION(installDriver)
-
-int main(int argc, char* argv[])
-{
-    return runCashierApplication(argc, argv);
-}
+CASHIER_STATION_PROGRAM(ScreensDriver)
 
 #include "screens_station_main.moc"

@@ -250,11 +250,6 @@ void installDriver()
 
 } // namespace
 
-Q_COREAPP_STARTUP_FUNCTION(installDriver)
-
-int main(int argc, char* argv[])
-{
-    return runCashierApplication(argc, argv);
-}
+CASHIER_STATION_PROGRAM_MAIN(installDriver)
 
 #include "stalled_call_station_main.moc"

@@ -14,6 +14,15 @@
 class tst_WindowActivation : public QObject {
     Q_OBJECT
 
+    // Shown and made active, as a window manager would; a later one takes the keyboard from the first.
+    static bool showActive(QRasterWindow& window, int width, int height)
+    {
+        window.resize(width, height);
+        window.show();
+        window.requestActivate();
+        return QTest::qWaitFor([&window] { return window.isActive(); }, 10000);
+    }
+
 private slots:
     void initTestCase()
     {
@@ -45,16 +54,11 @@ private slots:
     void closedWindowHandsTheKeyboardBack()
     {
         QRasterWindow main;
-        main.resize(320, 240);
-        main.show();
+        QVERIFY(showActive(main, 320, 240));
         const WindowActivation activation(&main);
-        QTRY_VERIFY_WITH_TIMEOUT(main.isActive(), 10000);
 
         QRasterWindow alert;
-        alert.resize(200, 100);
-        alert.show();
-        alert.requestActivate();
-        QTRY_VERIFY_WITH_TIMEOUT(alert.isActive(), 10000);
+        QVERIFY(showActive(alert, 200, 100));
         QVERIFY(!main.isActive());
 
         alert.hide();
@@ -66,15 +70,10 @@ private slots:
     void closedPopupLeavesTheFocusWhereItWas()
     {
         QRasterWindow main;
-        main.resize(320, 240);
-        main.show();
+        QVERIFY(showActive(main, 320, 240));
         const WindowActivation activation(&main);
-        QTRY_VERIFY_WITH_TIMEOUT(main.isActive(), 10000);
         QRasterWindow other;
-        other.resize(200, 100);
-        other.show();
-        other.requestActivate();
-        QTRY_VERIFY_WITH_TIMEOUT(other.isActive(), 10000);
+        QVERIFY(showActive(other, 200, 100));
 
         QRasterWindow popup;
         popup.setFlags(Qt::Popup);
@@ -100,15 +99,10 @@ private slots:
     void hiddenWindowStaysHidden()
     {
         QRasterWindow main;
-        main.resize(320, 240);
-        main.show();
+        QVERIFY(showActive(main, 320, 240));
         const WindowActivation activation(&main);
-        QTRY_VERIFY_WITH_TIMEOUT(main.isActive(), 10000);
         QRasterWindow alert;
-        alert.resize(200, 100);
-        alert.show();
-        alert.requestActivate();
-        QTRY_VERIFY_WITH_TIMEOUT(alert.isActive(), 10000);
+        QVERIFY(showActive(alert, 200, 100));
         main.hide();
         alert.hide();
         QTRY_VERIFY_WITH_TIMEOUT(!alert.isActive(), 10000);

@@ -105,20 +105,6 @@ private slots:
     }
 };
 
-namespace {
-
-void installDriver()
-{
-    QTimer::singleShot(0, qApp, &StationDriver::runWhenReady<WindowDriver>);
-}
-
-} // namespace
-
-Q_COREAPP_STARTUP_FUNCTION(installDriver)
-
-int main(int argc, char* argv[])
-{
-    return runCashierApplication(argc, argv);
-}
+CASHIER_STATION_PROGRAM(WindowDriver)
 
 #include "window_station_main.moc"
