@@ -186,13 +186,19 @@ protected:
 
 // A station test program's main: the real station, with `install` run as its application starts
 // (it schedules the driver that runs once the window is up).
-#define CASHIER_STATION_PROGRAM_MAIN(install)                                                                       \
-    Q_COREAPP_STARTUP_FUNCTION(install)                                                                            \
-    int main(int argc, char* argv[]) { return runCashierApplication(argc, argv); }
+#define CASHIER_STATION_PROGRAM_MAIN(install)                                                                          \
+    Q_COREAPP_STARTUP_FUNCTION(install)                                                                                \
+    int main(int argc, char* argv[])                                                                                   \
+    {                                                                                                                  \
+        return runCashierApplication(argc, argv);                                                                      \
+    }
 
 // The same for a program of one driver.
-#define CASHIER_STATION_PROGRAM(Driver)                                                                             \
-    namespace {                                                                                                    \
-    void installStationDriver() { QTimer::singleShot(0, qApp, &StationDriver::runWhenReady<Driver>); }             \
-    }                                                                                                              \
+#define CASHIER_STATION_PROGRAM(Driver)                                                                                \
+    namespace {                                                                                                        \
+    void installStationDriver()                                                                                        \
+    {                                                                                                                  \
+        QTimer::singleShot(0, qApp, &StationDriver::runWhenReady<Driver>);                                             \
+    }                                                                                                                  \
+    }                                                                                                                  \
     CASHIER_STATION_PROGRAM_MAIN(installStationDriver)
