@@ -60,16 +60,7 @@ QString groupBuyFrame(const QString& requestId)
         { u"DealTitle"_s, u"下午茶双人套餐"_s }, { u"TypeStr"_s, u"美团"_s }, { u"Count"_s, 1 }, { u"Amount"_s, 30 } };
     const QJsonObject frame { { u"_type"_s, u"gdpkNotify"_s }, { u"_requestId"_s, requestId },
         { u"list"_s, QJsonArray { coupon } } };
-    return QString::fromUtf8(QJsonDocument(frame).toJson(QJsonDocument::Compact));
-}
-
-QJsonObject paidNotice(qint64 orderId, qint64 terminalId, int amountCents, const QString& payType = QString())
-{
-    QJsonObject notice { { u"id"_s, orderId }, { u"terminalId"_s, terminalId }, { u"status"_s, 1 },
-        { u"amount"_s, amountCents / 100.0 } };
-    if (!payType.isEmpty())
-        notice.insert(u"payType"_s, payType);
-    return notice;
+    return BackendSession::frameText(frame);
 }
 
 // A notice of that order, terminal and amount, as the current-payment match sees one.
@@ -196,7 +187,7 @@ class tst_NotificationPipeline : public QObject {
                     { u"_requestId"_s, message.value(u"_requestId"_s) } };
                 if (type == u"orderSubscribe"_s && m_backlog)
                     reply.insert(u"orderList"_s, m_backlog(message.value(u"lastId"_s).toInteger()));
-                backend.pushText(QString::fromUtf8(QJsonDocument(reply).toJson(QJsonDocument::Compact)));
+                backend.pushText(BackendSession::frameText(reply));
             }
         });
         m_session->tokens->setTokens(u"access"_s, u"refresh"_s);
@@ -205,13 +196,6 @@ class tst_NotificationPipeline : public QObject {
         build();
         m_subscription->startSubscription({ 9 });
         QTRY_VERIFY_WITH_TIMEOUT(types.contains(u"orderSubscribe"_s), 5000);
-    }
-
-    static QString notifyFrame(const QString& requestId, const QJsonObject& order)
-    {
-        const QJsonObject notify { { u"_type"_s, u"orderNotify"_s }, { u"_requestId"_s, requestId },
-            { u"order"_s, order } };
-        return QString::fromUtf8(QJsonDocument(notify).toJson(QJsonDocument::Compact));
     }
 
     RecordingPrintService& m_printer() { return *m_printerOwner; }
@@ -331,21 +315,23 @@ private slots:
     void everyPaidNoticeGoesOnToTheReminders()
     {
         // Announced, then the same again (a duplicate), then one the voice filter skips.
-        m_pipeline->handleSubscriptionPaymentNotice(readPaymentNotice(paidNotice(7101, 9, 300, u"微信"_s)));
-        m_pipeline->handleSubscriptionPaymentNotice(readPaymentNotice(paidNotice(7101, 9, 300, u"微信"_s)));
+        m_pipeline->handleSubscriptionPaymentNotice(
+            readPaymentNotice(BackendSession::paidOrder(7101, 9, 300, u"微信"_s)));
+        m_pipeline->handleSubscriptionPaymentNotice(
+            readPaymentNotice(BackendSession::paidOrder(7101, 9, 300, u"微信"_s)));
         m_settingsController->setVoiceTerminalMode(u"selected"_s);
-        m_pipeline->handleSubscriptionPaymentNotice(readPaymentNotice(paidNotice(7102, 9, 300)));
+        m_pipeline->handleSubscriptionPaymentNotice(readPaymentNotice(BackendSession::paidOrder(7102, 9, 300)));
         // Refunds, unpaid notices and notices without an order id are not payments to match.
-        QJsonObject refund = paidNotice(7103, 9, 300);
+        QJsonObject refund = BackendSession::paidOrder(7103, 9, 300);
         refund.insert(u"status"_s, 2);
         m_pipeline->handleSubscriptionPaymentNotice(readPaymentNotice(refund));
-        QJsonObject unpaid = paidNotice(7105, 9, 300);
+        QJsonObject unpaid = BackendSession::paidOrder(7105, 9, 300);
         unpaid.insert(u"status"_s, 0);
         m_pipeline->handleSubscriptionPaymentNotice(readPaymentNotice(unpaid));
-        m_pipeline->handleSubscriptionPaymentNotice(readPaymentNotice(paidNotice(0, 9, 300)));
+        m_pipeline->handleSubscriptionPaymentNotice(readPaymentNotice(BackendSession::paidOrder(0, 9, 300)));
         // The payment waiting on the screen, settled by its notice.
         startWaitingPayment(7104);
-        m_pipeline->handleSubscriptionPaymentNotice(readPaymentNotice(paidNotice(7104, 5, 1234)));
+        m_pipeline->handleSubscriptionPaymentNotice(readPaymentNotice(BackendSession::paidOrder(7104, 5, 1234)));
 
         QStringList ids;
         for (const auto& handed : std::as_const(m_handedOff))
@@ -446,9 +432,9 @@ private slots:
         QSignalSpy alerts(&controller, &ReminderController::alertRequested);
         QSignalSpy cues(&controller, &ReminderController::reminderSpeechRequested);
 
-        QJsonObject notice = paidNotice(7301, 9, 300, u"WECHAT"_s);
+        QJsonObject notice = BackendSession::paidOrder(7301, 9, 300, u"WECHAT"_s);
         notice.insert(u"openid"_s, u"oPayerOpenId_0001_abcdef"_s);
-        QCOMPARE(m_session->backend.pushText(notifyFrame(u"r1"_s, notice)), 1);
+        QCOMPARE(m_session->backend.pushText(BackendSession::orderNotifyFrame(u"r1"_s, notice)), 1);
         QTRY_COMPARE_WITH_TIMEOUT(alerts.count(), 1, 5000);
         QCOMPARE(cues.count(), 1);
         QCOMPARE(controller.alertCount(), 1);
@@ -465,7 +451,7 @@ private slots:
         QTRY_VERIFY(!feedback.speechPlaybackActive());
 
         // The same order again: acknowledged, but no alert and no sound.
-        QCOMPARE(m_session->backend.pushText(notifyFrame(u"r2"_s, notice)), 1);
+        QCOMPARE(m_session->backend.pushText(BackendSession::orderNotifyFrame(u"r2"_s, notice)), 1);
         QTRY_COMPARE_WITH_TIMEOUT(types.count(u"orderNotify"_s), 2, 5000);
         QTest::qWait(100);
         QCOMPARE(alerts.count(), 1);
@@ -476,7 +462,7 @@ private slots:
 
     void noticeIsSpokenPrintedAndPushedOnce()
     {
-        const QJsonObject notice = paidNotice(7001, 9, 1250);
+        const QJsonObject notice = BackendSession::paidOrder(7001, 9, 1250);
         m_pipeline->handleSubscriptionPaymentNotice(readPaymentNotice(notice));
         m_pipeline->handleSubscriptionPaymentNotice(readPaymentNotice(notice));
 
@@ -504,10 +490,10 @@ private slots:
             QVERIFY(m_store->save(normalizeSettings(values)));
         };
         saveReceiptTexts(u"甲店"_s, u"欢迎光临"_s);
-        m_pipeline->handleSubscriptionPaymentNotice(readPaymentNotice(paidNotice(7101, 9, 100)));
-        m_pipeline->handleSubscriptionPaymentNotice(readPaymentNotice(paidNotice(7102, 9, 200)));
+        m_pipeline->handleSubscriptionPaymentNotice(readPaymentNotice(BackendSession::paidOrder(7101, 9, 100)));
+        m_pipeline->handleSubscriptionPaymentNotice(readPaymentNotice(BackendSession::paidOrder(7102, 9, 200)));
         saveReceiptTexts(u"甲店"_s, u"新年快乐"_s);
-        m_pipeline->handleSubscriptionPaymentNotice(readPaymentNotice(paidNotice(7103, 9, 300)));
+        m_pipeline->handleSubscriptionPaymentNotice(readPaymentNotice(BackendSession::paidOrder(7103, 9, 300)));
 
         const QStringList scripts = m_printer().scripts();
         QCOMPARE(scripts.size(), 3);
@@ -529,7 +515,7 @@ private slots:
         SettingsValues values = m_store->load(defaultSettings()).values();
         values.printHeader = u"欢迎光临"_s;
         QVERIFY(m_store->save(normalizeSettings(values)));
-        m_pipeline->handleSubscriptionPaymentNotice(readPaymentNotice(paidNotice(7201, 9, 100)));
+        m_pipeline->handleSubscriptionPaymentNotice(readPaymentNotice(BackendSession::paidOrder(7201, 9, 100)));
         QCOMPARE(m_printer().scripts().size(), 1);
         QVERIFY(m_printer().scripts().constLast().contains(u"\n欢迎光临\n"_s));
 
@@ -545,7 +531,8 @@ private slots:
 
         qint64 orderId = 7202;
         const auto nextNoticePrintsTheNewHeader = [&] {
-            m_pipeline->handleSubscriptionPaymentNotice(readPaymentNotice(paidNotice(orderId++, 9, 100)));
+            m_pipeline->handleSubscriptionPaymentNotice(
+                readPaymentNotice(BackendSession::paidOrder(orderId++, 9, 100)));
             return m_printer().scripts().constLast().contains(u"\n新年快乐\n"_s);
         };
         QTRY_VERIFY_WITH_TIMEOUT(nextNoticePrintsTheNewHeader(), 5000);
@@ -564,7 +551,9 @@ private slots:
     {
         QFETCH(QString, payType);
         QFETCH(QString, expected);
-        QCOMPARE(NotificationPipeline::noticeSpeechText(readPaymentNotice(paidNotice(1, 1, 1250, payType))), expected);
+        QCOMPARE(
+            NotificationPipeline::noticeSpeechText(readPaymentNotice(BackendSession::paidOrder(1, 1, 1250, payType))),
+            expected);
     }
 
     void noticeArrivingOverThePushLink()
@@ -572,7 +561,9 @@ private slots:
         QStringList types;
         connectPushLink(types);
         FakeBackend& backend = m_session->backend;
-        const auto frame = [](const QString& requestId) { return notifyFrame(requestId, paidNotice(7002, 9, 300)); };
+        const auto frame = [](const QString& requestId) {
+            return BackendSession::orderNotifyFrame(requestId, BackendSession::paidOrder(7002, 9, 300));
+        };
         QCOMPARE(backend.pushText(frame(u"r1"_s)), 1);
         QTRY_COMPARE_WITH_TIMEOUT(m_spoken, QStringList { u"成功收款 3.00 元"_s }, 5000);
         QCOMPARE(m_printer().printCount(), 1);
@@ -592,7 +583,7 @@ private slots:
     // the link was down afterwards is still announced when the link comes back.
     void paymentWhileTheLinkWasDownIsAnnouncedAfterAFarAheadNotifyId()
     {
-        QJsonObject missed = paidNotice(7502, 9, 567, u"wxpay"_s);
+        QJsonObject missed = BackendSession::paidOrder(7502, 9, 567, u"wxpay"_s);
         missed.insert(u"notifyId"_s, QDateTime::currentMSecsSinceEpoch() + 5000);
         const auto linkWasDown = std::make_shared<bool>(false);
         m_backlog = [missed, linkWasDown](qint64 lastId) {
@@ -601,9 +592,9 @@ private slots:
         };
         QStringList types;
         connectPushLink(types);
-        QJsonObject poisoned = paidNotice(7501, 9, 100);
+        QJsonObject poisoned = BackendSession::paidOrder(7501, 9, 100);
         poisoned.insert(u"notifyId"_s, qint64(9007199254740991LL));
-        QCOMPARE(m_session->backend.pushText(notifyFrame(u"r1"_s, poisoned)), 1);
+        QCOMPARE(m_session->backend.pushText(BackendSession::orderNotifyFrame(u"r1"_s, poisoned)), 1);
         QTRY_COMPARE_WITH_TIMEOUT(m_spoken, QStringList { u"成功收款 1.00 元"_s }, 5000);
 
         *linkWasDown = true;
@@ -618,7 +609,8 @@ private slots:
     {
         startWaitingPayment(9001);
         QSignalSpy succeeded(m_payment.get(), &PaymentController::paymentSucceeded);
-        m_pipeline->handleSubscriptionPaymentNotice(readPaymentNotice(paidNotice(9001, 5, 1234, u"微信"_s)));
+        m_pipeline->handleSubscriptionPaymentNotice(
+            readPaymentNotice(BackendSession::paidOrder(9001, 5, 1234, u"微信"_s)));
 
         QCOMPARE(succeeded.size(), 1);
         QCOMPARE(m_payment->state(), PaymentController::PaymentState::Succeeded);
@@ -634,7 +626,8 @@ private slots:
         QCOMPARE(m_spoken.size(), 1);
 
         // The same notice again changes nothing.
-        m_pipeline->handleSubscriptionPaymentNotice(readPaymentNotice(paidNotice(9001, 5, 1234, u"微信"_s)));
+        m_pipeline->handleSubscriptionPaymentNotice(
+            readPaymentNotice(BackendSession::paidOrder(9001, 5, 1234, u"微信"_s)));
         QCOMPARE(succeeded.size(), 1);
         QCOMPARE(m_spoken.size(), 1);
         QCOMPARE(m_printer().printCount(), 1);
@@ -655,7 +648,7 @@ private slots:
         QVERIFY(pushes().first().body.contains("9003"));
 
         // The notice of the same order afterwards adds nothing.
-        m_pipeline->handleSubscriptionPaymentNotice(readPaymentNotice(paidNotice(9003, 5, 1234)));
+        m_pipeline->handleSubscriptionPaymentNotice(readPaymentNotice(BackendSession::paidOrder(9003, 5, 1234)));
         QTest::qWait(100);
         QCOMPARE(m_spoken.size(), 1);
         QCOMPARE(m_printer().printCount(), 1);
@@ -667,7 +660,7 @@ private slots:
         startWaitingPayment(9006);
         QSignalSpy succeeded(m_payment.get(), &PaymentController::paymentSucceeded);
         // Same amount, same terminal, another order.
-        m_pipeline->handleSubscriptionPaymentNotice(readPaymentNotice(paidNotice(7777, 5, 1234)));
+        m_pipeline->handleSubscriptionPaymentNotice(readPaymentNotice(BackendSession::paidOrder(7777, 5, 1234)));
 
         QCOMPARE(succeeded.size(), 0);
         QCOMPARE(m_payment->state(), PaymentController::PaymentState::WaitingForCustomer);
@@ -709,7 +702,7 @@ private slots:
         QSignalSpy succeeded(m_payment.get(), &PaymentController::paymentSucceeded);
         MessageCapture log;
 
-        m_pipeline->handleSubscriptionPaymentNotice(readPaymentNotice(paidNotice(9011, 5, 1234)));
+        m_pipeline->handleSubscriptionPaymentNotice(readPaymentNotice(BackendSession::paidOrder(9011, 5, 1234)));
         // A success has its receipt follow a moment later, and finds it printed.
         if (settles)
             QTRY_VERIFY_WITH_TIMEOUT(!log.starting(u"Payment receipt print skipped by dedup:"_s).isEmpty(), 5000);
@@ -730,7 +723,7 @@ private slots:
         }
 
         // Delivered again, it adds nothing.
-        m_pipeline->handleSubscriptionPaymentNotice(readPaymentNotice(paidNotice(9011, 5, 1234)));
+        m_pipeline->handleSubscriptionPaymentNotice(readPaymentNotice(BackendSession::paidOrder(9011, 5, 1234)));
         QCOMPARE(succeeded.size(), settles ? 1 : 0);
         QCOMPARE(m_spoken.size(), 1);
         QCOMPARE(m_printer().printCount(), 1);
@@ -777,7 +770,7 @@ private slots:
         QTest::addColumn<int>("announcements");
 
         const QString code = u"134567890123456789"_s;
-        const QJsonObject own = paidNotice(9020, 5, 1234, u"WECHAT"_s);
+        const QJsonObject own = BackendSession::paidOrder(9020, 5, 1234, u"WECHAT"_s);
         const QString one = u"已收到一笔 12.34 元的支付（订单号 9020），请核实是否为本笔收款。"_s;
         const qint64 now = QDateTime::currentMSecsSinceEpoch();
         const auto madeAt = [](QJsonObject notice, qint64 notifyId) {
@@ -787,19 +780,23 @@ private slots:
         // A backend whose clock is an hour behind the station's, known from a notice of another
         // terminal before the payment began.
         const qint64 behind = now - 3600 * 1000;
-        const QJsonArray backendClock { madeAt(paidNotice(9001, 6, 100), behind) };
+        const QJsonArray backendClock { madeAt(BackendSession::paidOrder(9001, 6, 100), behind) };
         for (const bool during : { true, false }) {
             const QByteArray when = during ? "while awaited: " : "after it was lost: ";
             auto row = [&when](const char* name) -> QTestData& { return QTest::newRow((when + name).constData()); };
             row("its own push") << during << QJsonArray {} << QJsonArray { own } << QString() << code << one << 1;
-            row("another amount") << during << QJsonArray {} << QJsonArray { paidNotice(9020, 5, 1235, u"WECHAT"_s) }
-                                  << QString() << code << QString() << 1;
-            row("another terminal") << during << QJsonArray {} << QJsonArray { paidNotice(9020, 6, 1234, u"WECHAT"_s) }
-                                    << QString() << code << QString() << 1;
-            row("another method") << during << QJsonArray {} << QJsonArray { paidNotice(9020, 5, 1234, u"ALIPAY"_s) }
-                                  << QString() << code << one << 1;
-            row("two pushes") << during << QJsonArray {} << QJsonArray { own, paidNotice(9021, 5, 1234, u"WECHAT"_s) }
-                              << QString() << code
+            row("another amount") << during << QJsonArray {}
+                                  << QJsonArray { BackendSession::paidOrder(9020, 5, 1235, u"WECHAT"_s) } << QString()
+                                  << code << QString() << 1;
+            row("another terminal") << during << QJsonArray {}
+                                    << QJsonArray { BackendSession::paidOrder(9020, 6, 1234, u"WECHAT"_s) } << QString()
+                                    << code << QString() << 1;
+            row("another method") << during << QJsonArray {}
+                                  << QJsonArray { BackendSession::paidOrder(9020, 5, 1234, u"ALIPAY"_s) } << QString()
+                                  << code << one << 1;
+            row("two pushes") << during << QJsonArray {}
+                              << QJsonArray { own, BackendSession::paidOrder(9021, 5, 1234, u"WECHAT"_s) } << QString()
+                              << code
                               << u"已收到 2 笔 12.34 元的支付（订单号 9020、9021），请核实其中是否有本笔收款。"_s << 2;
             row("a duplicate of a payment before")
                 << during << QJsonArray { own } << QJsonArray { own } << QString() << code << QString() << 1;
@@ -938,7 +935,7 @@ private slots:
         QCOMPARE(other.stateText(), u"状态未知"_s);
 
         // The first customer's payment, pushed to both stations.
-        QJsonObject paid = paidNotice(9030, 5, 1234, u"WECHAT"_s);
+        QJsonObject paid = BackendSession::paidOrder(9030, 5, 1234, u"WECHAT"_s);
         paid.insert(u"notifyId"_s, QDateTime::currentMSecsSinceEpoch());
         m_pipeline->handleSubscriptionPaymentNotice(readPaymentNotice(paid));
         otherPipeline.handleSubscriptionPaymentNotice(readPaymentNotice(paid));
@@ -968,7 +965,7 @@ private slots:
         serveTerminals(QJsonArray { QJsonObject { { u"id"_s, 5 }, { u"name"_s, u"一号"_s } } });
         QVERIFY(m_payment->loadTerminals());
         // The backend's clock is known from an earlier payment of another terminal.
-        QJsonObject earlier = paidNotice(9040, 6, 100);
+        QJsonObject earlier = BackendSession::paidOrder(9040, 6, 100);
         earlier.insert(u"notifyId"_s, QDateTime::currentMSecsSinceEpoch());
         m_pipeline->handleSubscriptionPaymentNotice(readPaymentNotice(earlier));
 
@@ -983,7 +980,7 @@ private slots:
         QSignalSpy succeeded(m_payment.get(), &PaymentController::paymentSucceeded);
 
         // The first attempt's customer paid while it was awaited; the push comes now.
-        QJsonObject late = paidNotice(9041, 5, 1234, u"WECHAT"_s);
+        QJsonObject late = BackendSession::paidOrder(9041, 5, 1234, u"WECHAT"_s);
         late.insert(u"notifyId"_s, firstBegan + 200);
         m_pipeline->handleSubscriptionPaymentNotice(readPaymentNotice(late));
         QCOMPARE(m_spoken, (QStringList { u"成功收款 1.00 元"_s, u"微信收款 12.34 元"_s }));
@@ -994,7 +991,7 @@ private slots:
         QVERIFY(m_payment->lostAnswerCandidates().isEmpty());
         QVERIFY(!m_payment->errorMessage().contains(u"9041"_s));
         // The next attempt's own customer pays: that push is offered, and the cashier closes with it.
-        QJsonObject own = paidNotice(9043, 5, 1234, u"WECHAT"_s);
+        QJsonObject own = BackendSession::paidOrder(9043, 5, 1234, u"WECHAT"_s);
         own.insert(u"notifyId"_s, QDateTime::currentMSecsSinceEpoch());
         m_pipeline->handleSubscriptionPaymentNotice(readPaymentNotice(own));
         QCOMPARE(m_payment->lostAnswerCandidates(), QStringList { u"9043"_s });
@@ -1042,15 +1039,15 @@ private slots:
         QStringList types;
         connectPushLink(types);
         FakeBackend& backend = m_session->backend;
-        QJsonObject paid = paidNotice(7010, 9, 600);
+        QJsonObject paid = BackendSession::paidOrder(7010, 9, 600);
         QJsonObject refund = paid;
         refund.insert(u"status"_s, 2);
         refund.insert(u"refundAmount"_s, 6.0);
 
-        QCOMPARE(backend.pushText(notifyFrame(u"p"_s, paid)), 1);
+        QCOMPARE(backend.pushText(BackendSession::orderNotifyFrame(u"p"_s, paid)), 1);
         QTRY_COMPARE_WITH_TIMEOUT(m_spoken, QStringList { u"成功收款 6.00 元"_s }, 5000);
         QCOMPARE(m_printer().printCount(), 1);
-        QCOMPARE(backend.pushText(notifyFrame(u"r"_s, refund)), 1);
+        QCOMPARE(backend.pushText(BackendSession::orderNotifyFrame(u"r"_s, refund)), 1);
         QTRY_COMPARE_WITH_TIMEOUT(m_printer().printCount(), 2, 5000);
         QVERIFY(m_printer().scripts().last().contains(u"退款"_s));
         QCOMPARE(m_spoken.size(), 1);
@@ -1063,7 +1060,7 @@ private slots:
     {
         QTest::addColumn<QJsonObject>("first");
         QTest::addColumn<QJsonObject>("second");
-        QJsonObject refund = paidNotice(42, 9, 1000);
+        QJsonObject refund = BackendSession::paidOrder(42, 9, 1000);
         refund.insert(u"status"_s, 2);
         refund.insert(u"refundAmount"_s, 3.0);
 
@@ -1093,9 +1090,9 @@ private slots:
         QSignalSpy notified(m_subscription.get(), &TransactionSubscriptionService::paymentOrderNotified);
         FakeBackend& backend = m_session->backend;
 
-        QCOMPARE(backend.pushText(notifyFrame(u"r1"_s, first)), 1);
+        QCOMPARE(backend.pushText(BackendSession::orderNotifyFrame(u"r1"_s, first)), 1);
         QTRY_COMPARE_WITH_TIMEOUT(m_printer().printCount(), 1, 5000);
-        QCOMPARE(backend.pushText(notifyFrame(u"r2"_s, second)), 1);
+        QCOMPARE(backend.pushText(BackendSession::orderNotifyFrame(u"r2"_s, second)), 1);
         QTRY_COMPARE_WITH_TIMEOUT(m_printer().printCount(), 2, 5000);
         QCOMPARE(notified.size(), 2);
         for (const QString& slip : m_printer().scripts()) {
@@ -1105,7 +1102,7 @@ private slots:
 
         // The station handles a frame in one pass on this thread, so its acknowledgement here means
         // the repeat has been dealt with.
-        QCOMPARE(backend.pushText(notifyFrame(u"r3"_s, first)), 1);
+        QCOMPARE(backend.pushText(BackendSession::orderNotifyFrame(u"r3"_s, first)), 1);
         QTRY_COMPARE_WITH_TIMEOUT(types.count(u"orderNotify"_s), 3, 5000);
         QCOMPARE(notified.size(), 2);
         QCOMPARE(m_printer().printCount(), 2);
@@ -1123,7 +1120,7 @@ private slots:
         QTest::addColumn<QString>("orderRow");
         QTest::addColumn<QString>("refundRow");
         const QString order = u"订单金额：10.00"_s;
-        QJsonObject refund = paidNotice(42, 9, 1000);
+        QJsonObject refund = BackendSession::paidOrder(42, 9, 1000);
         refund.insert(u"status"_s, 2);
         QTest::newRow("no refund amount") << refund << order << u"退款金额：未知"_s;
         QJsonObject keyed = refund;
@@ -1163,7 +1160,7 @@ private slots:
         QFETCH(QString, refundRow);
         QStringList types;
         connectPushLink(types);
-        QCOMPARE(m_session->backend.pushText(notifyFrame(u"r1"_s, refund)), 1);
+        QCOMPARE(m_session->backend.pushText(BackendSession::orderNotifyFrame(u"r1"_s, refund)), 1);
         QTRY_COMPARE_WITH_TIMEOUT(m_printer().printCount(), 1, 5000);
         const QStringList lines = m_printer().scripts().first().split(u'\n');
         QVERIFY2(lines.contains(orderRow), qPrintable(lines.join(u'|')));
@@ -1204,9 +1201,9 @@ private slots:
         m_paperPrinter = &paper;
         QStringList types;
         connectPushLink(types);
-        QJsonObject notice = paidNotice(7401, 9, 567);
+        QJsonObject notice = BackendSession::paidOrder(7401, 9, 567);
         notice.insert(key, value);
-        QCOMPARE(m_session->backend.pushText(notifyFrame(u"r1"_s, notice)), 1);
+        QCOMPARE(m_session->backend.pushText(BackendSession::orderNotifyFrame(u"r1"_s, notice)), 1);
         QTRY_COMPARE_WITH_TIMEOUT(m_spoken, QStringList { spoken }, 5000);
         m_subscription->stopSubscription();
 
@@ -1230,7 +1227,7 @@ private slots:
     void refundPushedAgainPrintsOneSlip_data()
     {
         QTest::addColumn<QJsonObject>("again");
-        QJsonObject refund = paidNotice(42, 9, 1000);
+        QJsonObject refund = BackendSession::paidOrder(42, 9, 1000);
         refund.insert(u"status"_s, 2);
         refund.insert(u"refundNo"_s, u"R-1"_s);
         refund.insert(u"refundAmount"_s, 3.0);
@@ -1251,9 +1248,9 @@ private slots:
         first.insert(u"notifyId"_s, 501);
         again.insert(u"notifyId"_s, 502);
 
-        QCOMPARE(m_session->backend.pushText(notifyFrame(u"r1"_s, first)), 1);
+        QCOMPARE(m_session->backend.pushText(BackendSession::orderNotifyFrame(u"r1"_s, first)), 1);
         QTRY_COMPARE_WITH_TIMEOUT(m_printer().printCount(), 1, 5000);
-        QCOMPARE(m_session->backend.pushText(notifyFrame(u"r2"_s, again)), 1);
+        QCOMPARE(m_session->backend.pushText(BackendSession::orderNotifyFrame(u"r2"_s, again)), 1);
         // Delivered synchronously after the pipeline's own slot: the second notice has been handled.
         QTRY_COMPARE_WITH_TIMEOUT(notified.size(), 2, 5000);
         QCOMPARE(m_printer().printCount(), 1);
@@ -1291,12 +1288,12 @@ private slots:
         connectPushLink(types);
         QSignalSpy notified(m_subscription.get(), &TransactionSubscriptionService::paymentOrderNotified);
         FakeBackend& backend = m_session->backend;
-        QJsonObject bad = paidNotice(7301, 9, 0, u"wechat"_s);
+        QJsonObject bad = BackendSession::paidOrder(7301, 9, 0, u"wechat"_s);
         bad.remove(u"amount"_s);
         if (!amount.isUndefined())
             bad.insert(u"amount"_s, amount);
 
-        QCOMPARE(backend.pushText(notifyFrame(u"bad"_s, bad)), 1);
+        QCOMPARE(backend.pushText(BackendSession::orderNotifyFrame(u"bad"_s, bad)), 1);
         QTRY_COMPARE_WITH_TIMEOUT(types.count(u"orderNotify"_s), 1, 5000);
         QCOMPARE(notified.size(), 0);
         QVERIFY(m_spoken.isEmpty());
@@ -1311,7 +1308,9 @@ private slots:
         }
         QCOMPARE(warnings, 1);
 
-        QCOMPARE(backend.pushText(notifyFrame(u"good"_s, paidNotice(7301, 9, goodCents, u"wechat"_s))), 1);
+        QCOMPARE(backend.pushText(BackendSession::orderNotifyFrame(
+                     u"good"_s, BackendSession::paidOrder(7301, 9, goodCents, u"wechat"_s))),
+            1);
         QTRY_COMPARE_WITH_TIMEOUT(notified.size(), 1, 5000);
         QCOMPARE(m_spoken, QStringList { u"微信收款 %1 元"_s.arg(goodText) });
         QCOMPARE(m_printer().printCount(), 1);
@@ -1382,7 +1381,7 @@ private slots:
     {
         m_settingsController->setVoiceTerminalMode(u"selected"_s);
         m_settingsController->setVoiceTerminalIds(u"4"_s);
-        m_pipeline->handleSubscriptionPaymentNotice(readPaymentNotice(paidNotice(7003, 3, 500)));
+        m_pipeline->handleSubscriptionPaymentNotice(readPaymentNotice(BackendSession::paidOrder(7003, 3, 500)));
         QVERIFY(m_spoken.isEmpty());
         QCOMPARE(m_printer().printCount(), 1);
         QTRY_COMPARE_WITH_TIMEOUT(pushes().size(), 1, 5000);
@@ -1391,7 +1390,7 @@ private slots:
 
     void refundNoticePrintsOnlyARefundReceipt()
     {
-        QJsonObject refund = paidNotice(7004, 9, 800);
+        QJsonObject refund = BackendSession::paidOrder(7004, 9, 800);
         refund.insert(u"status"_s, 2);
         refund.insert(u"refundAmount"_s, 8.0);
         QVERIFY(PayloadReaders::isRefundedStatus(refund));
@@ -1407,8 +1406,8 @@ private slots:
     void printingOffPrintsNothing()
     {
         saveSettings(false, false);
-        m_pipeline->handleSubscriptionPaymentNotice(readPaymentNotice(paidNotice(7005, 9, 100)));
-        QJsonObject refund = paidNotice(7006, 9, 100);
+        m_pipeline->handleSubscriptionPaymentNotice(readPaymentNotice(BackendSession::paidOrder(7005, 9, 100)));
+        QJsonObject refund = BackendSession::paidOrder(7006, 9, 100);
         refund.insert(u"status"_s, 2);
         m_pipeline->handleSubscriptionPaymentNotice(readPaymentNotice(refund));
         QCOMPARE(m_spoken.size(), 1);
@@ -1420,7 +1419,7 @@ private slots:
         m_pushConfigured = false;
         saveGroupBuyPrinting(false);
         MessageCapture capture;
-        m_pipeline->handleSubscriptionPaymentNotice(readPaymentNotice(paidNotice(7007, 9, 100)));
+        m_pipeline->handleSubscriptionPaymentNotice(readPaymentNotice(BackendSession::paidOrder(7007, 9, 100)));
         m_pipeline->handleSubscriptionGroupBuyNotice(QJsonArray { QJsonObject { { u"Id"_s, 5007 } } });
         QCOMPARE(m_spoken.size(), 1);
         QCOMPARE(m_printer().printCount(), 2);

@@ -34,21 +34,6 @@ const QString keptUnknownWords = u"网络中断或超时，支付结果未知：
 
 using KeptState = PaymentController::PaymentState;
 
-// A paid order as the push link delivers it.
-QJsonObject keptPaidOrder(qint64 orderId, qint64 terminalId, int amountCents, const QString& payType = QString())
-{
-    QJsonObject order { { u"id"_s, orderId }, { u"terminalId"_s, terminalId }, { u"status"_s, 1 },
-        { u"amount"_s, amountCents / 100.0 } };
-    if (!payType.isEmpty())
-        order.insert(u"payType"_s, payType);
-    return order;
-}
-
-QString pushFrame(const QJsonObject& object)
-{
-    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
-}
-
 // One start of the station's session side over the files of the backend session: login, payment,
 // push link, pipeline and the session wiring with its store of unknown payments. A restart is a
 // new one over the same files.
@@ -226,8 +211,8 @@ private slots:
 
         QSignalSpy succeeded(&station.payment, &PaymentController::paymentSucceeded);
         if (resolution == u"offered"_s) {
-            QVERIFY(backend().pushText(pushFrame({ { u"_type"_s, u"orderNotify"_s }, { u"_requestId"_s, u"n1"_s },
-                        { u"order"_s, keptPaidOrder(9201, 5, 1234, u"ALIPAY"_s) } }))
+            QVERIFY(backend().pushText(BackendSession::orderNotifyFrame(
+                        u"n1"_s, BackendSession::paidOrder(9201, 5, 1234, u"ALIPAY"_s)))
                 >= 1);
             QTRY_VERIFY_WITH_TIMEOUT(station.payment.errorMessage().contains(u"订单号 9201"_s), 5000);
             QCOMPARE(station.payment.state(), KeptState::Unknown);
@@ -238,8 +223,8 @@ private slots:
                 return;
             m_station->payment.clearPaymentResult();
         } else {
-            QVERIFY(backend().pushText(pushFrame({ { u"_type"_s, u"orderNotify"_s }, { u"_requestId"_s, u"n1"_s },
-                        { u"order"_s, keptPaidOrder(9202, 5, 1234, u"WECHAT"_s) } }))
+            QVERIFY(backend().pushText(BackendSession::orderNotifyFrame(
+                        u"n1"_s, BackendSession::paidOrder(9202, 5, 1234, u"WECHAT"_s)))
                 >= 1);
             QTRY_COMPARE_WITH_TIMEOUT(station.payment.lostAnswerCandidates(), QStringList { u"9202"_s }, 5000);
             QCOMPARE(station.payment.state(), KeptState::Unknown);
@@ -286,7 +271,7 @@ private slots:
         QVERIFY(!station.login.isAuthenticated());
 
         // The customer paid while alice was away; the push link keeps it for her next subscription.
-        m_backlog = { keptPaidOrder(9301, 5, 1234) };
+        m_backlog = { BackendSession::paidOrder(9301, 5, 1234) };
         logIn(u"Alice"_s);
         verifyShownUnknown(station);
         if (QTest::currentTestFailed())

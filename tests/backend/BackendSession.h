@@ -7,6 +7,7 @@
 #include "backend/QtHttpClient.h"
 #include "settings/TokenStore.h"
 
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QSettings>
 #include <QTest>
@@ -55,6 +56,29 @@ public:
     static QJsonObject expired()
     {
         return { { QStringLiteral("code"), -101 }, { QStringLiteral("message"), QStringLiteral("token expired") } };
+    }
+
+    // A paid order as the push link delivers it.
+    static QJsonObject paidOrder(qint64 orderId, qint64 terminalId, int amountCents, const QString& payType = {})
+    {
+        QJsonObject order { { QStringLiteral("id"), orderId }, { QStringLiteral("terminalId"), terminalId },
+            { QStringLiteral("status"), 1 }, { QStringLiteral("amount"), amountCents / 100.0 } };
+        if (!payType.isEmpty())
+            order.insert(QStringLiteral("payType"), payType);
+        return order;
+    }
+
+    // A push frame's text as the link sends it.
+    static QString frameText(const QJsonObject& frame)
+    {
+        return QString::fromUtf8(QJsonDocument(frame).toJson(QJsonDocument::Compact));
+    }
+
+    // A paid order's notice as the push link sends it.
+    static QString orderNotifyFrame(const QString& requestId, const QJsonObject& order)
+    {
+        return frameText({ { QStringLiteral("_type"), QStringLiteral("orderNotify") },
+            { QStringLiteral("_requestId"), requestId }, { QStringLiteral("order"), order } });
     }
 
     TestFolders folders; // first, so every store below lives in it
