@@ -99,7 +99,7 @@ void LoginController::adoptStoredSession()
     }
     if (m_savedAccounts)
         m_savedAccounts->markSignedIn(owner);
-    if (m_account.trimmed().compare(owner, Qt::CaseInsensitive) == 0)
+    if (sameMerchantAccount(m_account, owner))
         return;
     // The session's account wins over a remembered name that another login left behind.
     m_account = owner;
@@ -478,7 +478,7 @@ bool LoginController::restoreSession()
     if (m_savedAccounts) {
         const SavedAccount current = m_savedAccounts->findById(m_savedAccounts->currentAccountId());
         if (!current.account.isEmpty() && !current.password.isEmpty()
-            && (name.isEmpty() || name.compare(current.account, Qt::CaseInsensitive) == 0)) {
+            && (name.isEmpty() || sameMerchantAccount(name, current.account))) {
             name = current.account;
             password = current.password;
         }

@@ -4,6 +4,7 @@
 
 #include "core/JsonInteger.h"
 #include "core/Money.h"
+#include "settings/SavedAccountStore.h"
 #include "settings/SettingsStore.h"
 
 #include <QDir>
@@ -17,11 +18,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QString paymentsKey = u"payments"_s;
-
-bool sameAccount(const QString& a, const QString& b)
-{
-    return a.trimmed().compare(b.trimmed(), Qt::CaseInsensitive) == 0;
-}
 
 QJsonObject toJson(const UnknownPayment& payment)
 {
@@ -96,7 +92,7 @@ std::optional<UnknownPayment> UnknownPaymentStore::find(const QString& account) 
     if (account.trimmed().isEmpty())
         return std::nullopt;
     for (const UnknownPayment& payment : readAll()) {
-        if (sameAccount(payment.account, account))
+        if (sameMerchantAccount(payment.account, account))
             return payment;
     }
     return std::nullopt;
@@ -107,7 +103,8 @@ bool UnknownPaymentStore::save(const UnknownPayment& payment)
     if (!payment.isValid())
         return false;
     QList<UnknownPayment> payments = readAll();
-    payments.removeIf([&payment](const UnknownPayment& kept) { return sameAccount(kept.account, payment.account); });
+    payments.removeIf(
+        [&payment](const UnknownPayment& kept) { return sameMerchantAccount(kept.account, payment.account); });
     payments.append(payment);
     return writeAll(payments);
 }
@@ -115,7 +112,8 @@ bool UnknownPaymentStore::save(const UnknownPayment& payment)
 bool UnknownPaymentStore::remove(const QString& account)
 {
     QList<UnknownPayment> payments = readAll();
-    if (payments.removeIf([&account](const UnknownPayment& kept) { return sameAccount(kept.account, account); }) == 0)
+    if (payments.removeIf([&account](const UnknownPayment& kept) { return sameMerchantAccount(kept.account, account); })
+        == 0)
         return true;
     return writeAll(payments);
 }

@@ -26,6 +26,11 @@ QString newSavedAccountId()
     return QString::fromLatin1(secureRandomBytes(16).toHex());
 }
 
+bool sameMerchantAccount(const QString& a, const QString& b)
+{
+    return a.trimmed().compare(b.trimmed(), Qt::CaseInsensitive) == 0;
+}
+
 SavedAccountStore::SavedAccountStore(QSettings* settings, QObject* parent)
     : SavedAccountStore(settings, ProtectionPlatform {}, parent)
 {
@@ -214,7 +219,7 @@ QString SavedAccountStore::saveAccount(
 
     QString id;
     for (SavedAccount& entry : m_accounts) {
-        if (entry.account.compare(name, Qt::CaseInsensitive) == 0) {
+        if (sameMerchantAccount(entry.account, name)) {
             entry.account = name;
             entry.password = password;
             if (!note.isEmpty())
@@ -271,9 +276,8 @@ SavedAccount SavedAccountStore::findById(const QString& id) const
 
 SavedAccount SavedAccountStore::findByAccount(const QString& account) const
 {
-    const QString wanted = account.trimmed();
     for (const SavedAccount& entry : m_accounts) {
-        if (entry.account.compare(wanted, Qt::CaseInsensitive) == 0)
+        if (sameMerchantAccount(entry.account, account))
             return entry;
     }
     return {};

@@ -19,6 +19,10 @@ struct SavedAccount {
 // 32 lowercase hex digits from 16 secure random bytes.
 QString newSavedAccountId();
 
+// One merchant account under two spellings: the backend takes a login name without its case or
+// the spaces around it.
+bool sameMerchantAccount(const QString& a, const QString& b);
+
 // The logins the cashier chose to remember on this station, kept as one
 // protected vault in the settings, and the login page's remember options.
 class SavedAccountStore : public QObject {
