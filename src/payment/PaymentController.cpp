@@ -465,8 +465,10 @@ bool PaymentController::runCreation(CreationRequest& request)
         else
             qCWarning(lcPayment).noquote() << line;
         // A QR order without its link reaches no customer; a code or a POS order may have been charged.
-        if (request.kind != CreationKind::QrCode && result.isAnswerLost())
-            return enterUnknownAfterLostAnswer(request, generation);
+        if (request.kind != CreationKind::QrCode && result.isAnswerLost()) {
+            enterUnknownAfterLostAnswer(request, generation);
+            return false;
+        }
         replaceAttempt(PaymentState::Failed, failureText(result, request.failureFallback()));
         return false;
     }
@@ -491,7 +493,7 @@ bool PaymentController::runCreation(CreationRequest& request)
     return true;
 }
 
-bool PaymentController::enterUnknownAfterLostAnswer(const CreationRequest& request, qint64 generation)
+void PaymentController::enterUnknownAfterLostAnswer(const CreationRequest& request, qint64 generation)
 {
     // The backend may have created and charged the order. The amount and method stay with the
     // attempt, for the order the cashier may find to be its own.
@@ -515,7 +517,6 @@ bool PaymentController::enterUnknownAfterLostAnswer(const CreationRequest& reque
         request.context(m_terminalId)
             + QList<LogField> {
                 { "paymentMethod", m_currentPaymentMethod }, { "paidCandidates", m_lostAnswer.candidates.size() } });
-    return false;
 }
 
 bool PaymentController::addLostAnswerCandidate(const PaidNotice& notice)

@@ -156,8 +156,8 @@ private:
     // The kind's steps once the order exists; false when its answer is unusable (the attempt has failed).
     bool takeCreatedOrder(CreationRequest& request, qint64 orderId, const QJsonValue& answer, const QString& data);
     bool takeCreatedQrOrder(CreationRequest& request, qint64 orderId, const QJsonValue& answer, const QString& data);
-    // Always false: the attempt's outcome is unknown, with the notices seen meanwhile offered.
-    bool enterUnknownAfterLostAnswer(const CreationRequest& request, qint64 generation);
+    // The attempt's outcome is unknown, with the notices seen meanwhile offered.
+    void enterUnknownAfterLostAnswer(const CreationRequest& request, qint64 generation);
     struct PaidNotice;
     // Takes a paid notice as a candidate of the attempt whose answer was lost; true when it is one.
     bool addLostAnswerCandidate(const PaidNotice& notice);
