@@ -8,8 +8,15 @@ Platform.SystemTrayIcon {
 
     required property App shell
 
-    visible: !shell.mobilePlatform && !shell.closeAllowed
-    icon.source: "qrc:/brand/app-icon.png"
+    // Shown only once it has its picture: a tray icon shown first takes the picture afterwards, and
+    // the widget tray logs "No Icon set" at every start. The picture is given after completion, when
+    // it is loaded at once; given in the declaration it would wait for the first showing.
+    property bool iconSet: false
+    visible: iconSet && !shell.mobilePlatform && !shell.closeAllowed
+    Component.onCompleted: {
+        icon.source = "qrc:/brand/app-icon.png"
+        iconSet = true
+    }
     tooltip: "NorvalyTillmoro"
     onActivated: function (reason) {
         if (reason === Platform.SystemTrayIcon.Trigger || reason === Platform.SystemTrayIcon.DoubleClick)

@@ -24,7 +24,6 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QScreen>
-#include <QSet>
 #include <QSignalSpy>
 #include <QTest>
 #include <QUrl>
@@ -95,15 +94,29 @@ private:
         return m_window->screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
     }
 
-    static int distinctColours(const QImage& image)
+    // The share of the pixels where the screen differs from what the window draws itself: a window
+    // left black, covered, or elsewhere than it says differs almost everywhere.
+    static double unlikeShare(const QImage& screen, const QImage& own)
     {
-        QSet<QRgb> colours;
-        for (int y = 0; y < image.height(); ++y) {
-            for (int x = 0; x < image.width(); ++x)
-                colours.insert(image.pixel(x, y) & 0xffffffu);
+        if (screen.isNull() || screen.size() != own.size())
+            return 1.0;
+        const QImage a = screen.convertToFormat(QImage::Format_RGB32);
+        const QImage b = own.convertToFormat(QImage::Format_RGB32);
+        qsizetype unlike = 0;
+        for (int y = 0; y < a.height(); ++y) {
+            for (int x = 0; x < a.width(); ++x) {
+                const QRgb p = a.pixel(x, y);
+                const QRgb q = b.pixel(x, y);
+                const int apart = qAbs(qRed(p) - qRed(q)) + qAbs(qGreen(p) - qGreen(q)) + qAbs(qBlue(p) - qBlue(q));
+                unlike += apart > 24 ? 1 : 0;
+            }
         }
-        return int(colours.size());
+        return double(unlike) / double(qsizetype(a.width()) * a.height());
     }
+
+    // Where the X server has a window's inside on the screen, asked of the server itself: Qt's
+    // geometry is what it last requested or was told.
+    static QRect placedOnScreen(QWindow* window) { return QRect(window->mapToGlobal(QPoint(0, 0)), window->size()); }
 
     // The share of an image's pixels that are black or nearly so.
     static double blackShare(const QImage& image)
@@ -841,8 +854,7 @@ private slots:
         QWindow* alert = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((alert = shownWindowOfType("ReminderAlert")), 10000);
         shoot("reminder-alert", true);
-        // Under a window manager: its frame, title bar and all, inside the screen's work area, and its
-        // title drawn (a window left black shows one colour).
+        // Under a window manager: its frame, title bar and all, inside the screen's work area.
         if (keepsWindow())
             QTRY_VERIFY_WITH_TIMEOUT(!alert->frameMargins().isNull(), 10000);
         const QRect area = alert->screen()->availableGeometry();
@@ -855,11 +867,37 @@ private slots:
                            .arg(area.width())
                            .arg(area.height())),
             10000);
-        auto* title = qobject_cast<QQuickItem*>(objectOf(alert->property("titleItem")));
-        QVERIFY(title);
-        const QRect titleArea(title->mapToGlobal(QPointF(0, 0)).toPoint(), title->size().toSize());
-        QTRY_VERIFY_WITH_TIMEOUT(distinctColours(screenPixels(titleArea)) > 2, 10000);
-        QVERIFY2(blackShare(screenPixels(alert->geometry())) < 0.5, "the alert window is black");
+        // What a user sees: the screen's pixels where the server shows the alert are the ones the
+        // alert draws, all but a few (a window left black, or half of it, differs everywhere there).
+        auto* alertQuick = qobject_cast<QQuickWindow*>(alert);
+        QVERIFY(alertQuick);
+        QImage own;
+        QImage seen;
+        double unlike = 1.0;
+        const bool alike = QTest::qWaitFor(
+            [&] {
+                own = alertQuick->grabWindow();
+                seen = screenPixels(placedOnScreen(alert));
+                unlike = unlikeShare(seen, own);
+                return unlike < 0.02;
+            },
+            10000);
+        if (!alike) {
+            // Both kept beside the shots, for a look at what the screen showed instead.
+            QFETCH(QSize, size);
+            const auto path = [&](const char* kind) {
+                return QDir(m_folder).filePath(QStringLiteral("reminder-alert-%1-%2x%3.png")
+                                                   .arg(QLatin1String(kind))
+                                                   .arg(size.width())
+                                                   .arg(size.height()));
+            };
+            own.save(path("drawn"));
+            seen.save(path("on-screen"));
+        }
+        QVERIFY2(alike,
+            qPrintable(QStringLiteral("%1% of the alert's pixels on the screen are not the alert's (%2% black)")
+                           .arg(qRound(unlike * 100))
+                           .arg(qRound(blackShare(seen) * 100))));
 
         const QJsonObject task = QJsonDocument::fromJson(reminders->property("alertTasksJson").toString().toUtf8())
                                      .array()

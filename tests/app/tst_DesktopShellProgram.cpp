@@ -283,6 +283,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT((window = mainWindow(station.processId())) != 0 && viewable(window), 30000);
         xcb_window_t icon = 0;
         QTRY_VERIFY_WITH_TIMEOUT((icon = trayIconWindow(station.processId())) != 0, 15000);
+        // The icon had its picture when it was shown.
+        QVERIFY2(!dailyLogs().contains(QStringLiteral("No Icon set")), qPrintable(dailyLogs().right(2000)));
 
         // Closing asks first; its default choice puts the station in the tray.
         const QImage before = screen(geometry(window));

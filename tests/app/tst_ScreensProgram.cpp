@@ -60,8 +60,9 @@ private slots:
 
     // The real station on its own X server of a counter's screen size under the openbox window
     // manager, its window as the manager and the station's fit leave it: the reminder alert's frame
-    // inside the screen and its title drawn (a dialog-type window stayed black), and the coupon
-    // sheet's backdrop the dimmed page, not black.
+    // inside the screen, and the screen's pixels where the server shows the alert those the alert
+    // draws (a dialog-type window stayed black), and the coupon sheet's backdrop the dimmed page,
+    // not black.
     void transientWindowsDrawUnderAWindowManager_data()
     {
         QTest::addColumn<QString>("screen");
