@@ -661,6 +661,8 @@ Item {
         PageFlow.focusAfterOverlay(page, Window.activeFocusItem, Overlay.overlay, opener)
     }
     function focusShownTabStart() { PageFlow.focusShownTabStart(page) }
+    // A layout shown: on the next turn, when the other one is hidden, as after a sheet.
+    function layoutShown() { Qt.callLater(page.focusAfterOverlay, null) }
     onVisibleChanged: {
         PageFlow.scheduleStartFocus(page)
         PageFlow.visibilityChanged(page)

@@ -25,6 +25,14 @@ Popup {
         target: popup
         name: popup.accessibleName
     }
+    // The floating window over the page's header lies on the card's top corner in a narrow window
+    // (the editor's order number under it): the card then starts below it. The center fills the page.
+    readonly property rect floatArea: center.page.floatWindowArea
+    readonly property real cardWidth: Math.min(width - 40, surfaceWidthCap)
+    readonly property bool floatOverCard: floatArea.width > 0 && floatArea.height > 0 && floatArea.y < height / 2
+                                          && floatArea.x < (width + cardWidth) / 2
+                                          && floatArea.x + floatArea.width > (width - cardWidth) / 2
+    readonly property real cardTop: floatOverCard ? Math.max(20, Math.ceil(floatArea.y + floatArea.height) + 8) : 20
 
     parent: center
     x: 0
@@ -58,10 +66,11 @@ Popup {
             id: surface
 
             center: popup.center
-            width: Math.min(popup.width - 40, popup.surfaceWidthCap)
+            x: Math.round((popup.width - width) / 2)
+            y: Math.max(popup.cardTop, Math.round((popup.height - height) / 2))
+            width: popup.cardWidth
             height: popup.fixedSurfaceHeight > 0 ? popup.fixedSurfaceHeight
-                                                 : Math.min(popup.height - 40, popup.surfaceHeightCap)
-            anchors.centerIn: parent
+                                                 : Math.min(popup.height - 20 - popup.cardTop, popup.surfaceHeightCap)
 
             ColumnLayout {
                 id: column

@@ -384,11 +384,8 @@ private slots:
     {
         useSize();
         toCollectTab();
-        if (page()->property("desktopMode").toBool())
-            press(Qt::Key_F5);
-        else
-            callPage("toggleManualVoiceCommand");
-        // The narrow layout has no spoken command: its grab shows the screen without one.
+        // The key in either layout: the narrow one has no voice button, but F5 works there too.
+        press(Qt::Key_F5);
         (void)QTest::qWaitFor(
             [this] {
                 return page()->property("manualVoiceCommandListeningOrPending").toBool()

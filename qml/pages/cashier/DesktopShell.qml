@@ -91,6 +91,12 @@ Item {
     }
 
     Accessible.ignored: true
+    // Shown, when made or after a resize hid the other layout: the keyboard leaves the hidden one.
+    onVisibleChanged: {
+        if (visible)
+            page.layoutShown()
+    }
+    Component.onCompleted: page.layoutShown()
 
     // Shift+Tab on the page's first stop after the popup's place.
     Shortcut {

@@ -36,13 +36,12 @@ function switchMainTab(page, direction) {
     closeShortcutOverlays(page)
     const next = ((page.activeTab + Number(direction)) % 3 + 3) % 3
     page.activeTab = next
-    // The keyboard lands where the new tab's page starts, not back on the rail; in the narrow
-    // layout on the new tab's own button, the one control every tab shows.
+    // The keyboard lands where the new tab's page starts, not back on the rail or the bottom tabs.
     Qt.callLater(function () {
         if (page.desktopMode)
             page.focusShownTabStart()
         else if (page.narrowShell)
-            page.narrowShell.focusTabButton(next)
+            page.narrowShell.focusTabStart(next)
         page.announce(page.mainTabTitle(next))
     })
     return true

@@ -27,6 +27,9 @@ Flickable {
     readonly property alias logShareText: logShareText
     readonly property alias logoutAction: logoutAction
     readonly property alias exitActionButton: exitActionButton
+    // Whatever the keyboard reaches here is scrolled into sight: the store card too, which Tab reaches
+    // last when it wraps round from the bottom tabs.
+    readonly property Item focusedItem: Window.activeFocusItem
 
     function focusFirstControl() {
         accountInfoCard.forceActiveFocus(Qt.TabFocusReason)
@@ -40,6 +43,7 @@ Flickable {
     contentWidth: width
     contentHeight: Math.max(height, mineColumn.implicitHeight + 16)
     Accessible.ignored: true
+    onFocusedItemChanged: page.keepFocusedItemInFlickable(mineFlickable, focusedItem, 12)
 
     ScrollBar.vertical: ScrollBar {
         policy: mineFlickable.page.mobilePlatform ? ScrollBar.AlwaysOff : ScrollBar.AsNeeded

@@ -16,7 +16,7 @@ Item {
     readonly property alias mobileVoiceCommandButton: mobileVoiceCommandButton
     readonly property alias titleText: titleText
     readonly property PaymentTab paymentTab: paymentTabLoader.item as PaymentTab
-    readonly property alias ordersTab: ordersTabLoader.item
+    readonly property OrdersTab ordersTab: ordersTabLoader.item as OrdersTab
     readonly property MineTab mineTab: mineTabLoader.item as MineTab
     readonly property Item themeActionButton: mineTab ? mineTab.themeActionButton : null
     readonly property Item exitActionButton: mineTab ? mineTab.exitActionButton : null
@@ -28,18 +28,40 @@ Item {
         mineTabLoader.make()
     }
 
-    function focusFirstControl() {
-        collectTabButton.forceActiveFocus(Qt.OtherFocusReason)
+    // The start of a main tab's page, as in the wide layout: the amount on the collect tab (the QR
+    // panel while a QR payment shows), so that an amount and Return open the scan sheet; the first
+    // control of the others. A page not built yet falls back on the tab's bottom button, whose
+    // Return would only press the tab again.
+    function focusTabStart(index) {
+        const collect = index === 0 ? paymentTab : null
+        const orders = index === 1 ? ordersTab : null
+        if (collect && collect.amountDisplay.visible)
+            collect.amountDisplay.forceActiveFocus(Qt.TabFocusReason)
+        else if (collect && collect.qrPanel.visible)
+            collect.qrPanel.forceActiveFocus(Qt.TabFocusReason)
+        else if (orders && orders.visible)
+            orders.focusFirstControl()
+        else if (index === 2 && mineTab && mineTab.visible)
+            mineTab.focusFirstControl()
+        else
+            focusTabButton(index)
     }
 
-    // Where the keyboard lands after a login or a start: the amount on the collect tab, as in the wide
-    // layout, so that an amount and Return open the scan sheet; the first control otherwise.
+    // Where the keyboard lands after a login, a start or a change of layout.
     function focusPageStart() {
-        const amount = paymentTab ? paymentTab.amountDisplay : null
-        if (page.activeTab === 0 && amount && amount.visible)
-            amount.forceActiveFocus(Qt.OtherFocusReason)
+        focusTabStart(page.activeTab)
+    }
+
+    // A bottom tab pressed by any means (pointer, Return, Space, a reader's action) says the tab it
+    // shows, as Ctrl+Tab's switch does: a reader says nothing of its own when a button is pressed.
+    function showTab(index) {
+        const before = page.activeTab
+        if (index === 1)
+            page.openOrderManagementTab()
         else
-            focusFirstControl()
+            page.activeTab = index
+        if (before !== index && page.activeTab === index)
+            page.announce(page.mainTabTitle(index))
     }
 
     function focusTabButton(index) {
@@ -48,6 +70,12 @@ Item {
     }
 
     Accessible.ignored: true
+    // Shown, when made or after a resize hid the other layout: the keyboard leaves the hidden one.
+    onVisibleChanged: {
+        if (visible)
+            page.layoutShown()
+    }
+    Component.onCompleted: page.layoutShown()
 
     ColumnLayout {
         anchors.fill: parent
@@ -277,7 +305,7 @@ Item {
                     text: qsTr("收款")
                     iconText: "¥"
                     checked: shell.page.activeTab === 0
-                    onClicked: shell.page.activeTab = 0
+                    onClicked: shell.showTab(0)
                 }
 
                 BottomTabButton {
@@ -289,7 +317,7 @@ Item {
                     text: qsTr("订单管理")
                     iconText: "▤"
                     checked: shell.page.activeTab === 1
-                    onClicked: shell.page.openOrderManagementTab()
+                    onClicked: shell.showTab(1)
                 }
 
                 BottomTabButton {
@@ -301,7 +329,7 @@ Item {
                     text: qsTr("我的")
                     iconText: "○"
                     checked: shell.page.activeTab === 2
-                    onClicked: shell.page.activeTab = 2
+                    onClicked: shell.showTab(2)
                 }
             }
         }

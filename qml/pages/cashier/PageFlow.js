@@ -193,7 +193,7 @@ function focusAfterOverlay(page, focusItem, popupLayer, opener) {
     if (page.desktopMode)
         focusShownTabStart(page)
     else if (page.narrowShell)
-        page.narrowShell.focusFirstControl()
+        page.narrowShell.focusTabStart(page.activeTab)
 }
 
 function voiceTerminalSelected(page, terminalId) {

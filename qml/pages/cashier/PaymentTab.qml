@@ -33,6 +33,7 @@ Flickable {
     // In a short window the payment buttons lie below the fold: the keyboard reaching one scrolls it
     // into sight, as the mine tab's rows do.
     readonly property Item focusedItem: Window.activeFocusItem
+    readonly property bool outcomeUnknown: page.paymentOutcomeUnknown()
 
     // Moves the keyboard to the key next to `from` in the arrow's direction, staying at the edges.
     function moveKeypadFocus(from, arrow) {
@@ -61,6 +62,17 @@ Flickable {
     contentHeight: column.implicitHeight + 28
     Accessible.ignored: true
     onFocusedItemChanged: page.keepFocusedItemInFlickable(tab, focusedItem, 12)
+    // A payment's state shows at the tab's top, and comes into sight as it changes: the QR panel's title
+    // and amount as it opens, the state row as an outcome turns unknown. A short window had the tab
+    // scrolled down to the button that started the payment.
+    onQrShownChanged: {
+        if (qrShown)
+            contentY = originY
+    }
+    onOutcomeUnknownChanged: {
+        if (outcomeUnknown)
+            contentY = originY
+    }
 
     ColumnLayout {
         id: column

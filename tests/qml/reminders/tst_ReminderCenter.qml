@@ -3,6 +3,7 @@ import QtTest
 import MerloApp
 import "../cashier/support"
 import "../../../qml/reminders/ReminderTexts.js" as Texts
+import "qrc:/qt/qml/MerloApp/window/FloatPlacement.js" as FloatPlacement
 
 // The reminder center of the cashier page on the real reminder controller and the fake
 // reminder service: its text helpers, the page's operations, the editor with its discard
@@ -162,6 +163,47 @@ PromptTestCase {
         mouseClick(center.editorPopup.cancelButton)
         tryCompare(center.editorPopup, "visible", false)
         verify(!center.discardPopup.visible)
+    }
+
+    // On an 800 x 600 screen the floating window docks at the end of the narrow page's header, under
+    // the window's title bar, where the editor's card has its top corner: the card starts below it, and
+    // the order number beside the title shows whole, with the buttons still in the window.
+    function test_editorCardClearsTheFloatingWindow() {
+        const titleBar = 24
+        page.width = 800
+        page.height = 600 - titleBar
+        const screen = { x: 0, y: 0, width: 800, height: 600, availableX: 0, availableY: 0, availableWidth: 800,
+                         availableHeight: 600 }
+        const dock = FloatPlacement.defaultDock(screen, 60, 60, 10, false, titleBar)
+        const area = { x: dock.x, y: dock.y - titleBar, width: 60, height: 60 }
+        page.floatWindowArea = Qt.rect(area.x, area.y, area.width, area.height)
+        openEditorFor("72019386")
+        const popup = center.editorPopup
+        const findNumber = function (item) {
+            if (item instanceof Text && item.text === "72019386")
+                return item
+            for (let i = 0; i < item.children.length; ++i) {
+                const found = findNumber(item.children[i])
+                if (found)
+                    return found
+            }
+            return null
+        }
+        const number = findNumber(popup.contentItem)
+        verify(number !== null, "the order number is drawn")
+        waitForRendering(popup.contentItem)
+        const at = number.mapToItem(page, 0, 0)
+        const overlaps = at.x < area.x + area.width && area.x < at.x + number.width && at.y < area.y + area.height
+                && area.y < at.y + number.height
+        verify(!overlaps, "the number at " + JSON.stringify(at) + " clear of the window at " + JSON.stringify(area))
+        verify(!number.truncated, "the number whole")
+        for (const button of [popup.saveButton, popup.cancelButton]) {
+            const bottom = button.mapToItem(page, 0, button.height).y
+            verify(bottom <= page.height, button.text + " inside the window: " + bottom + " of " + page.height)
+        }
+        mouseClick(popup.cancelButton)
+        tryCompare(popup, "visible", false)
+        page.floatWindowArea = Qt.rect(0, 0, 0, 0)
     }
 
     function test_discardQuestion() {

@@ -60,6 +60,114 @@ PromptTestCase {
         tryCompare(window, "width", width, 5000)
     }
 
+    function cleanup() {
+        paymentController.clearPaymentResult()
+        cashierController.clear()
+        resizeWindow(1280)
+    }
+
+    function type(text) {
+        for (const c of text)
+            keyClick(c)
+    }
+
+    // The station logged in on one terminal, its window narrowed to a counter screen's 860 px, and
+    // the page made in it (sized after it is made, as in the station's window).
+    function narrowPage(startWidth) {
+        fakeBackend.setJsonRoute("GET", "/terminal/list/client",
+                                 { code: 0, data: [{ id: 9, name: "一号收银台", shopId: 1, shopName: "演示门店" }] })
+        if (loginController.authenticated)
+            loginController.logout()
+        loginController.account = "demo"
+        loginController.password = "demo1234"
+        verify(loginController.login(), loginController.errorMessage)
+        resizeWindow(startWidth || 860)
+        const page = createTemporaryObject(pageComponent, testCase.Window.window.contentItem)
+        verify(page !== null)
+        tryCompare(page, "width", startWidth || 860, 5000)
+        tryCompare(paymentController, "terminalId", 9, 5000)
+        tryVerify(function () { return (page.desktopMode ? page.desktopAmountFocusItem : amountDisplay(page)) !== null },
+                  5000, "the layout is made")
+        return page
+    }
+
+    function amountDisplay(page) {
+        const tab = page.narrowShell ? page.narrowShell.paymentTab : null
+        return tab ? tab.amountDisplay : null
+    }
+
+    // However the keyboard comes back to the narrow collect tab, it is on the amount, not on the tab's
+    // bottom button: an amount typed and Return open the scan sheet, as the README's keys say.
+    function test_returnOnATypedAmountAfterTheWayBack_data() {
+        return [
+            { tag: "the page's start", way: "start" },
+            { tag: "Ctrl+Shift+Tab round the tabs", way: "backtab" },
+            { tag: "Ctrl+Tab round the tabs", way: "tab" },
+            { tag: "F9's settings closed", way: "settings" },
+            { tag: "a start in a wide window, then resizes", way: "resize", startWidth: 1280 }
+        ]
+    }
+
+    function test_returnOnATypedAmountAfterTheWayBack(data) {
+        const page = narrowPage(data.startWidth)
+        if (data.way === "resize") {
+            page.desktopAmountFocusItem.forceActiveFocus(Qt.TabFocusReason)
+        } else if (data.way !== "start") {
+            amountDisplay(page).forceActiveFocus(Qt.TabFocusReason)
+        }
+        if (data.way === "backtab" || data.way === "tab") {
+            const modifiers = data.way === "tab" ? Qt.ControlModifier : Qt.ControlModifier | Qt.ShiftModifier
+            for (let i = 0; i < 3; ++i)
+                keyClick(data.way === "tab" ? Qt.Key_Tab : Qt.Key_Backtab, modifiers)
+            compare(page.activeTab, 0)
+        } else if (data.way === "settings") {
+            keyClick(Qt.Key_F9)
+            tryCompare(page.securityDialog, "opened", true, 5000)
+            tryCompare(page.securityPasswordField, "activeFocus", true, 5000)
+            type("demo1234")
+            keyClick(Qt.Key_Return)
+            tryCompare(page.settingsSheet, "opened", true, 5000)
+            keyClick(Qt.Key_Escape)
+            tryVerify(function () { return !page.settingsSheet.isOpen }, 5000, "Escape closes the settings")
+        } else if (data.way === "resize") {
+            for (const width of [860, 1280, 899, 1024, 860]) {
+                resizeWindow(width)
+                tryCompare(page, "desktopMode", width >= 900, 5000)
+                waitForRendering(width >= 900 ? page.shellContent : page.narrowShell)
+            }
+        }
+        tryVerify(function () { return amountDisplay(page).activeFocus }, 3000,
+                  "the keyboard on the amount, not on " + page.Window.activeFocusItem)
+        type("12")
+        compare(cashierController.amountText, "12")
+        keyClick(Qt.Key_Return)
+        tryCompare(page.scanSheet, "opened", true, 5000)
+        compare(page.scanPurpose, "payment")
+        keyClick(Qt.Key_Escape)
+        tryVerify(function () { return !page.scanSheet.isOpen }, 5000)
+    }
+
+    // F5 in the narrow layout does what it does in the wide one: this station has no offline speech
+    // resources, so the command says why it cannot listen, shows it and writes the speech line.
+    function test_f5InTheNarrowLayout() {
+        const page = narrowPage()
+        amountDisplay(page).forceActiveFocus(Qt.TabFocusReason)
+        const reason = "请在AI语音收款设置中下载安装离线语音资源包后使用"
+        accessibilityAnnouncer.reset()
+        logCapture.start()
+        keyClick(Qt.Key_F5)
+        tryVerify(function () { return accessibilityAnnouncer.announcements.indexOf(reason) >= 0 }, 5000,
+                  JSON.stringify(accessibilityAnnouncer.announcements))
+        compare(page.transientNoticeMessage, reason)
+        tryCompare(page.transientNoticePopup, "opened", true, 5000)
+        const lines = logCapture.lines()
+        logCapture.stop()
+        verify(lines.some(function (line) {
+            return line.indexOf("Feedback speech requested:") >= 0 && line.indexOf("message=" + reason) >= 0
+        }), "the speech line in the log:\n" + lines.join("\n"))
+        verify(!page.manualVoiceCommandListeningOrPending)
+    }
+
     function workTheDay(page) {
         // Any user name and password log in, so the clerk's account is a login of its own.
         fakeBackend.setJsonRoute("POST", "/user/login/client", {

@@ -47,6 +47,14 @@ FocusScope {
         }
     }
 
+    // The tab's first stop: the kind button of the orders it lists.
+    function focusFirstControl() {
+        const shown = Texts.kinds.findIndex(function (kind) { return kind.kind === page.orderTab })
+        const button = kindButtons.itemAt(Math.max(0, shown))
+        if (button)
+            button.forceActiveFocus(Qt.TabFocusReason)
+    }
+
     function loadMoreZelOrders() {
         if (page.fetchMoreZelOrders())
             return

@@ -205,13 +205,9 @@ Item {
 
     // The manual command
 
-    function manualAllowed() {
-        return page.mobilePlatform || page.desktopMode
-    }
-
+    // The phone's voice button and a desktop window's F5 at any width: the narrow layout of a
+    // desktop window has no voice button, but the key still works there.
     function startManualCommand() {
-        if (!manualAllowed())
-            return
         if (page.manualVoiceCommandListeningOrPending) {
             stopManualCommand(true)
             return
@@ -262,8 +258,6 @@ Item {
     }
 
     function stopManualCommand(showNotice) {
-        if (!manualAllowed())
-            return
         finishManualCommand(true)
         if (controller)
             controller.cancelListenOnce()

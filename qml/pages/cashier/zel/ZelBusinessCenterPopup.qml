@@ -60,10 +60,11 @@ Popup {
                 border.width: 1
                 border.color: popup.page.softBorderColor
 
+                // Its ends keep clear of the floating window over the header.
                 RowLayout {
                     anchors.fill: parent
-                    anchors.leftMargin: 12
-                    anchors.rightMargin: 12
+                    anchors.leftMargin: Math.max(12, popup.page.headerLeftInset)
+                    anchors.rightMargin: Math.max(12, popup.page.headerRightInset)
                     spacing: 10
 
                     ActionButton {

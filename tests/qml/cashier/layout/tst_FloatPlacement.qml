@@ -113,12 +113,13 @@ PromptTestCase {
     }
     // The narrow layout on an 860 x 700 and an 800 x 600 screen under a window manager, the station's
     // window filling it below a title bar: the window's first dock is in the page's header, not on the
-    // title bar and its buttons, and no detail sheet has a header button under it.
+    // title bar and its buttons, and no detail sheet (nor the store platform's business centre) has a
+    // header button under it.
     function test_detailSheetHeadersLeaveTheWindowFree_data() {
         const table = []
         for (const size of [{ width: 860, height: 700 }, { width: 800, height: 600 }]) {
             for (const sheet of ["paymentOrderDetailSheet", "zelOrderDetailSheet", "complaintDetailSheet",
-                                 "groupOrderDetailSheet"])
+                                 "groupOrderDetailSheet", "zelBusinessCenterPopup"])
                 table.push({ tag: size.width + "x" + size.height + " " + sheet, width: size.width,
                              height: size.height, sheet: sheet })
         }

@@ -123,7 +123,8 @@ PromptTestCase {
         tryVerify(function () { return amount() && amount().activeFocus }, 5000, "the page's start: the amount")
     }
 
-    // The bottom tabs take Return, Enter and Space, as every button of a desktop window does.
+    // The bottom tabs take Return, Enter and Space, as every button of a desktop window does, and the
+    // switch is heard as Ctrl+Tab's is: a reader says nothing of its own when a button is pressed.
     function test_bottom_tab_keys_data() {
         return [{ tag: "return", key: Qt.Key_Return }, { tag: "enter", key: Qt.Key_Enter },
                 { tag: "space", key: Qt.Key_Space }]
@@ -134,6 +135,7 @@ PromptTestCase {
         const page = makePage()
         const shell = page.narrowShell
         startFocusTaken(page)
+        accessibilityAnnouncer.reset()
         shell.mineTabButton.forceActiveFocus(Qt.TabFocusReason)
         keyClick(data.key)
         compare(page.activeTab, 2)
@@ -143,10 +145,15 @@ PromptTestCase {
         shell.collectTabButton.forceActiveFocus(Qt.TabFocusReason)
         keyClick(data.key)
         compare(page.activeTab, 0)
+        keyClick(data.key)
+        compare(accessibilityAnnouncer.announcements, ["我的", "订单管理", "收款"],
+                "each switch once; the shown tab pressed again says nothing")
+        verify(shell.collectTabButton.activeFocus, "the keyboard stays on the tab pressed")
     }
 
     // Ctrl+Tab and Ctrl+Shift+Tab go round the tabs as in the wide layout; the keyboard lands on the
-    // new tab's button and the tab's name is heard.
+    // new tab's first control (the amount on the collect tab, where Return opens the scan sheet) and
+    // the tab's name is heard.
     function test_ctrl_tab_switches_tabs() {
         logIn()
         const page = makePage()
@@ -154,17 +161,22 @@ PromptTestCase {
         startFocusTaken(page)
         shell.collectTabButton.forceActiveFocus(Qt.TabFocusReason)
         accessibilityAnnouncer.reset()
-        const steps = [{ key: Qt.Key_Tab, modifiers: Qt.ControlModifier, tab: 1, button: shell.orderTabButton },
-                       { key: Qt.Key_Tab, modifiers: Qt.ControlModifier, tab: 2, button: shell.mineTabButton },
-                       { key: Qt.Key_Tab, modifiers: Qt.ControlModifier, tab: 0, button: shell.collectTabButton },
-                       { key: Qt.Key_Backtab, modifiers: Qt.ControlModifier | Qt.ShiftModifier, tab: 2,
-                         button: shell.mineTabButton }]
+        const first = [function () { return shell.paymentTab.amountDisplay },
+                       function () { return shell.ordersTab.kindButtons.itemAt(0) },
+                       function () { return shell.mineTab.accountInfoCard }]
+        const steps = [{ key: Qt.Key_Tab, modifiers: Qt.ControlModifier, tab: 1 },
+                       { key: Qt.Key_Tab, modifiers: Qt.ControlModifier, tab: 2 },
+                       { key: Qt.Key_Tab, modifiers: Qt.ControlModifier, tab: 0 },
+                       { key: Qt.Key_Backtab, modifiers: Qt.ControlModifier | Qt.ShiftModifier, tab: 2 },
+                       { key: Qt.Key_Backtab, modifiers: Qt.ControlModifier | Qt.ShiftModifier, tab: 1 },
+                       { key: Qt.Key_Backtab, modifiers: Qt.ControlModifier | Qt.ShiftModifier, tab: 0 }]
         for (const step of steps) {
             keyClick(step.key, step.modifiers)
             compare(page.activeTab, step.tab)
-            tryVerify(function () { return step.button.activeFocus }, 5000, "on " + step.button.text)
+            tryVerify(function () { return first[step.tab]().activeFocus }, 5000,
+                      "tab " + step.tab + ": on " + page.Window.activeFocusItem)
         }
-        tryCompare(accessibilityAnnouncer, "announcements", ["订单管理", "我的", "收款", "我的"])
+        tryCompare(accessibilityAnnouncer, "announcements", ["订单管理", "我的", "收款", "我的", "订单管理", "收款"])
     }
 
     // The keypad is one Tab stop: Tab passes it on to the payment buttons, the arrows move inside it
@@ -203,6 +215,101 @@ PromptTestCase {
         verify(tab.scanButton.activeFocus, "on " + page.Window.activeFocusItem + " " + page.Window.activeFocusItem.text)
         keyClick(Qt.Key_Backtab, Qt.ShiftModifier)
         verify(key("5").activeFocus, "back on the key last moved to")
+    }
+
+    // In a short window the mine tab scrolls: each control Tab reaches there is in sight, the store card
+    // too when Tab comes round to it from the bottom tabs with the tab scrolled to its end.
+    function test_mine_tab_keeps_its_control_in_view() {
+        logIn()
+        const page = makePage({ width: 800, height: 576 })
+        startFocusTaken(page)
+        page.activeTab = 2
+        const shell = page.narrowShell
+        tryVerify(function () { return shell.mineTab !== null && shell.mineTab.visible }, 5000)
+        const mine = shell.mineTab
+        waitForRendering(mine)
+        verify(mine.contentHeight > mine.height + 100, "the tab scrolls: " + mine.contentHeight + " in " + mine.height)
+        const inTab = function (item) {
+            for (let node = item; node; node = node.parent) {
+                if (node === mine.contentItem)
+                    return true
+            }
+            return false
+        }
+        const top = function (item) { return item.mapToItem(mine, 0, 0).y }
+        const shown = function (item) { return top(item) >= 0 && top(item) + item.height <= mine.height }
+        mine.accountInfoCard.forceActiveFocus(Qt.TabFocusReason)
+        const reached = []
+        for (let i = 0; i < 30; ++i) {
+            keyClick(Qt.Key_Tab)
+            const item = page.Window.activeFocusItem
+            if (!inTab(item))
+                continue
+            reached.push(item)
+            tryVerify(function () { return shown(item) }, 2000,
+                      "Tab: " + item.Accessible.name + " in sight, at " + top(item) + " of " + mine.height)
+            if (item === mine.accountInfoCard)
+                break
+        }
+        verify(reached.indexOf(mine.exitActionButton) >= 0, "Tab went down to the last row")
+        compare(reached[reached.length - 1], mine.accountInfoCard, "Tab came round to the store card")
+    }
+
+    function findText(item, text) {
+        if (item instanceof Text && item.text === text && item.visible)
+            return item
+        for (let i = 0; i < item.children.length; ++i) {
+            const found = findText(item.children[i], text)
+            if (found)
+                return found
+        }
+        return null
+    }
+
+    // On an 800 x 600 screen the collect tab scrolls down to the payment buttons as Tab reaches them;
+    // the payment they start shows its state at the tab's top, which comes into sight: the QR panel's
+    // title and amount, the "状态未知" row once the scan sheet that met a gateway's page has closed.
+    function test_payment_state_in_sight_at_800_data() {
+        return [{ tag: "QR panel", button: "qrButton" }, { tag: "unknown outcome", button: "scanButton" }]
+    }
+
+    function test_payment_state_in_sight_at_800(data) {
+        fakeBackend.setJsonRoute("POST", "/transaction/qrCode", { code: 0, data: { id: 9001, codeUrl: qrLink } })
+        fakeBackend.setJsonRoute("POST", "/transaction/9001/sync", { code: 0, data: { status: "WAITING" } })
+        serveTerminals([terminal(9, "一号收银台")])
+        logIn()
+        const page = makePage({ width: 800, height: 576 })
+        page.loadPaymentTerminals()
+        tryCompare(paymentController, "terminalId", 9, 5000)
+        startFocusTaken(page)
+        const tab = paymentTab(page)
+        keyClick("3")
+        for (let i = 0; i < 8 && !tab[data.button].activeFocus; ++i)
+            keyClick(Qt.Key_Tab)
+        verify(tab[data.button].activeFocus, "Tab reached " + tab[data.button].text)
+        tryVerify(function () { return tab.contentY > 0 }, 2000, "the tab scrolled down to the button")
+        keyClick(Qt.Key_Return)
+        let shown = null
+        if (data.button === "qrButton") {
+            tryCompare(tab.qrPanel, "visible", true, 5000)
+            shown = [findText(tab.qrPanel, "支付二维码"), findText(tab.qrPanel, "收款金额 3.00 元")]
+        } else {
+            tryCompare(page.scanSheet, "opened", true, 5000)
+            fakeBackend.replaceNextAnswerWithPage("/transaction/barcode", 502, "<html><body><h1>502 Bad Gateway</h1></body></html>")
+            page.scanSheet.item.manualField.text = "134567890123456789"
+            keyClick(Qt.Key_Return)
+            tryCompare(paymentController, "stateText", "状态未知", 5000)
+            keyClick(Qt.Key_Escape)
+            tryVerify(function () { return !page.scanSheet.isOpen }, 5000, "Escape closes the sheet")
+            shown = [findText(tab.amountCard, "状态未知"), tab.unknownDismissButton]
+        }
+        waitForRendering(tab)
+        for (const item of shown) {
+            verify(item !== null, "the state is drawn")
+            const top = item.mapToItem(tab, 0, 0).y
+            verify(top >= 0 && top + item.height <= tab.height,
+                   "\"" + (item.text || "") + "\" in sight: at " + top + " of " + tab.height)
+        }
     }
 
     function test_terminal_button_data() {
