@@ -747,7 +747,9 @@ PromptTestCase {
         tryVerify(function () { return page.cashierInlineMessageText().indexOf("9103") >= 0 }, 5000,
                   page.cashierInlineMessageText())
         compare(paymentController.stateText, "状态未知")
-        verify(page.cashierInlineMessageText().indexOf("已收到一笔 8.00 元的支付（订单号 9103）") === 0)
+        // Named with its time and wallet, which tell it from this sale's own.
+        verify(page.cashierInlineMessageText().indexOf("已收到一笔 8.00 元的支付（订单号 9103 " + madeAt[9103] + " 支付宝）") === 0,
+               page.cashierInlineMessageText())
         compare(panel.inlineMessage.text, page.cashierInlineMessageText())
         verify(panel.inlineMessage.visible)
         verify(panel.unknownDismissButton.visible)
