@@ -228,6 +228,54 @@ private slots:
         QVERIFY(!QFileInfo::exists(configPath()));
     }
 
+    // The settings file and a backup are written only as regular files: a link in the place of the
+    // settings file (a save, a restore) or of the backup named for an export is refused, and the file
+    // it points to stays as it was, or is not made at all.
+    void neverWrittenThroughALink_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<bool>("dangling");
+        for (const char* operation : { "save", "restore", "export" }) {
+            QTest::addRow("%s over a link to a file", operation) << QString::fromLatin1(operation) << false;
+            QTest::addRow("%s over a dangling link", operation) << QString::fromLatin1(operation) << true;
+        }
+    }
+
+    void neverWrittenThroughALink()
+    {
+        QFETCH(QString, operation);
+        QFETCH(bool, dangling);
+        const QString elsewhere = m_folders->root() + QStringLiteral("/elsewhere");
+        QVERIFY(QDir().mkpath(elsewhere));
+        const QString target = elsewhere + QStringLiteral("/target.json");
+        const QByteArray targetBytes = "{\"mine\": true}\n";
+        if (!dangling)
+            QVERIFY(writeFileModified(target, targetBytes));
+
+        const QString backup = m_folders->root() + QStringLiteral("/backup.json");
+        QString error;
+        QString path;
+        if (operation == QLatin1String("export")) {
+            QVERIFY(QFile::link(target, backup));
+            QVERIFY(!m_store->exportBackup(backup, &path, &error));
+        } else {
+            saveSettings([](SettingsValues& v) { v.sapiVolume = 35; });
+            if (operation == QLatin1String("restore"))
+                QVERIFY2(m_store->exportBackup(backup, &path, &error), qPrintable(error));
+            QVERIFY(QFile::remove(configPath()));
+            QVERIFY(QFile::link(target, configPath()));
+            if (operation == QLatin1String("save"))
+                QVERIFY(!m_store->save(defaultSettings(), &error));
+            else
+                QVERIFY(!m_store->restoreBackup(backup, &path, &error));
+        }
+        QVERIFY2(error.contains(QStringLiteral("不是普通文件")), qPrintable(error));
+        if (dangling)
+            QVERIFY(!QFileInfo::exists(target));
+        else
+            QCOMPARE(readFileBytes(target), targetBytes);
+    }
+
     void exportDestinations_data()
     {
         QTest::addColumn<QString>("destination"); // %1 = test folder
