@@ -191,7 +191,10 @@ void SessionWiring::keepUnknownPayment()
             qWarning().noquote() << "Unknown payment not kept: the session names no account";
             return;
         }
-        m_unknownPayments->save(*kept);
+        if (!m_unknownPayments->save(*kept)) {
+            qWarning().noquote() << "Unknown payment not kept: the store could not be written";
+            m_payment.noteUnknownPaymentNotKept();
+        }
         m_keptUnknownAccount = kept->account;
         return;
     }
@@ -199,7 +202,9 @@ void SessionWiring::keepUnknownPayment()
     if (m_keptUnknownAccount.isEmpty())
         return;
     qInfo().noquote() << "Unknown payment resolved, no longer kept";
-    m_unknownPayments->remove(std::exchange(m_keptUnknownAccount, QString()));
+    // Kept on disk it comes back at the next start, where the cashier settles it again: nothing is lost.
+    if (!m_unknownPayments->remove(std::exchange(m_keptUnknownAccount, QString())))
+        qWarning().noquote() << "Resolved unknown payment still kept: the store could not be written";
 }
 
 void SessionWiring::restoreUnknownPayment()

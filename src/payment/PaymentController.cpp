@@ -582,7 +582,8 @@ bool PaymentController::settleLostAnswer(const PaidNotice& notice)
 
 QString PaymentController::lostAnswerText() const
 {
-    const QString unknown = u"网络中断或超时，支付结果未知：请先核实顾客是否已扣款，再决定是否重新收款"_s;
+    const QString unknown = (m_lostAnswer.notKept ? u"本机未能保存这笔收款，退出程序后不会再显示。"_s : QString())
+        + u"网络中断或超时，支付结果未知：请先核实顾客是否已扣款，再决定是否重新收款"_s;
     const QList<PaidNotice>& candidates = m_lostAnswer.candidates;
     if (candidates.isEmpty())
         return unknown;
@@ -971,6 +972,14 @@ bool PaymentController::restoreUnknownPayment(const UnknownPayment& payment)
             { "paymentMethod", m_currentPaymentMethod },
             { "startedAt", payment.startedAt.toUTC().toString(Qt::ISODateWithMs) } });
     return true;
+}
+
+void PaymentController::noteUnknownPaymentNotKept()
+{
+    if (!keptUnknownPayment() || m_lostAnswer.notKept)
+        return;
+    m_lostAnswer.notKept = true;
+    setErrorMessage(lostAnswerText());
 }
 
 QString PaymentController::unknownPaymentText() const
