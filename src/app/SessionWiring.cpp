@@ -214,7 +214,12 @@ void SessionWiring::keepUnknownPayment()
         // A creation whose answer was lost becomes the unknown outcome it was kept as: no second write.
         if (m_keptUnknown && sameKeptPayment(*m_keptUnknown, *kept))
             return;
-        m_unknownPayments->save(*kept);
+        // Not taken as kept when the write failed: the next change tries again, and a lost answer says so.
+        if (!m_unknownPayments->save(*kept)) {
+            qWarning().noquote() << "Unknown payment not kept: the store could not be written";
+            m_payment.noteUnknownPaymentNotKept();
+            return;
+        }
         m_keptUnknown = kept;
         return;
     }
@@ -222,7 +227,9 @@ void SessionWiring::keepUnknownPayment()
     if (!m_keptUnknown)
         return;
     qInfo().noquote() << "Kept payment settled, no longer kept";
-    m_unknownPayments->remove(std::exchange(m_keptUnknown, std::nullopt)->account);
+    // Kept on disk it comes back at the next start, where the cashier settles it again: nothing is lost.
+    if (!m_unknownPayments->remove(std::exchange(m_keptUnknown, std::nullopt)->account))
+        qWarning().noquote() << "Resolved unknown payment still kept: the store could not be written";
 }
 
 void SessionWiring::restoreUnknownPayment()

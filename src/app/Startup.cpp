@@ -390,6 +390,10 @@ int runCashierApplication(int argc, char* argv[], const char* rootQmlUrl)
 
     // A payment whose outcome is unknown outlives a quit and the session's end in the data folder.
     UnknownPaymentStore unknownPaymentStore;
+    // Before the first find, so that a damaged file is set aside now and the cashier told where it is.
+    const QString damagedUnknownPayments = unknownPaymentStore.setAsideDamagedFile();
+    if (!damagedUnknownPayments.isEmpty())
+        settingsController.noteDamagedUnknownPaymentStore(damagedUnknownPayments);
     // Wiring: session resets, subscription sync, the 30 s terminal check and session recovery.
     SessionWiring sessionWiring(loginController, paymentController, fixedQrController, settingsController,
         transactionSubscriptionService, notificationPipeline);

@@ -79,6 +79,8 @@ public:
                 c = ':';
             } else if (u == fullWidthEquals) {
                 c = '=';
+            } else if (u >= 0x4E00 && u <= 0x9FFF) {
+                cjk = true;
             }
             *out++ = c;
         }
@@ -96,8 +98,13 @@ public:
     bool authorization = false;
     bool protectedValue = false;
     bool keyName = false;
+    bool encodedSeparator = false; // "%3D" or "%3A": a key and value of URL-encoded text
+    bool token = false; // "eyJ": a JSON web token may start there
+    bool digitGroups = false; // four digits and a blank or dash before more: a card number may be there
+    bool cjk = false; // a Chinese key may be there
 
 private:
+    static bool isDigit(char c) { return c >= '0' && c <= '9'; }
     // Compared in place: most places differ at their second letter, long before a call would pay off.
     static bool startsWith(std::string_view text, std::string_view word)
     {
@@ -138,11 +145,34 @@ private:
             case 't':
                 keyName = keyName || startsWithAny(rest, { "token", "ticket" });
                 break;
+            case 'e':
+                token = token || startsWith(rest, "eyj");
+                break;
+            case 'q':
+                keyName = keyName || startsWith(rest, "qr");
+                break;
+            case '%':
+                encodedSeparator = encodedSeparator || startsWithAny(rest, { "%3d", "%3a" });
+                break;
+            case '0':
+            case '1':
+            case '2':
+            case '3':
+            case '4':
+            case '5':
+            case '6':
+            case '7':
+            case '8':
+            case '9':
+                digitGroups = digitGroups
+                    || (rest.size() >= 6 && isDigit(rest[1]) && isDigit(rest[2]) && isDigit(rest[3])
+                        && (rest[4] == ' ' || rest[4] == '-') && isDigit(rest[5]));
+                break;
             case 's':
                 keyName = keyName || startsWithAny(rest, { "secret", "sign", "session", "sms" });
                 break;
             case 'c':
-                keyName = keyName || startsWithAny(rest, { "card", "cookie", "cvv", "cvc" });
+                keyName = keyName || startsWithAny(rest, { "card", "cookie", "cvv", "cvc", "code", "credential" });
                 break;
             case 'm':
                 keyName = keyName || startsWith(rest, "mobile");
@@ -150,13 +180,13 @@ private:
             case 'a':
                 if (startsWith(rest, "auth")) {
                     authorization = authorization || startsWith(rest.substr(4), "orization");
-                    keyName = keyName || authorization || startsWithAny(rest.substr(4), { "code", "_code", "-code" });
+                    keyName = true;
                 }
                 keyName
                     = keyName || (startsWith(rest, "api") && startsWithAny(rest.substr(3), { "key", "_key", "-key" }));
                 break;
             case 'p':
-                keyName = keyName || startsWithAny(rest, { "passw", "pwd", "pin", "phone", "private" })
+                keyName = keyName || startsWithAny(rest, { "passw", "passp", "pwd", "pin", "phone", "private" })
                     || (startsWith(rest, "pay")
                         && startsWithAny(
                             rest.substr(3), { "code", "_code", "-code", "mentcode", "ment_code", "ment-code" }));
@@ -178,9 +208,28 @@ struct Needs {
     bool scheme = false;
     bool protectedValue = false;
     bool keyValue = false;
+    bool encodedKeyValue = false;
+    bool token = false;
+    bool cardNumber = false;
 
-    bool any() const { return userInfo || query || scheme || protectedValue || keyValue; }
+    bool any() const
+    {
+        return userInfo || query || scheme || protectedValue || keyValue || encodedKeyValue || token || cardNumber;
+    }
 };
+
+// Names of secrets in Chinese, as a key before a separator ("密码=", "验证码："); the last two are
+// card and phone numbers, shown by their last four.
+constexpr std::u16string_view chineseSecretKeys[]
+    = { u"密码", u"口令", u"令牌", u"密钥", u"验证码", u"付款码", u"支付码", u"授权码", u"卡号", u"手机号" };
+constexpr std::size_t chineseLastFourFrom = 8;
+
+bool holdsChineseSecretKey(QStringView message)
+{
+    return std::any_of(std::begin(chineseSecretKeys), std::end(chineseSecretKeys), [message](std::u16string_view key) {
+        return message.contains(QStringView(key.data(), qsizetype(key.size())));
+    });
+}
 
 Needs needsOf(QStringView message, const Words& words)
 {
@@ -188,23 +237,26 @@ Needs needsOf(QStringView message, const Words& words)
     // Without a separator only a scheme's credentials can be there ("Authorization Bearer x"); a
     // lone "basic" is an ordinary word, unless the message names the authorization.
     needs.scheme = words.bearer || (words.basic && (words.separator || words.authorization));
+    needs.token = words.token;
+    needs.cardNumber = words.digitGroups;
+    needs.encodedKeyValue = words.encodedSeparator && words.keyName;
     if (!words.separator)
         return needs;
     needs.userInfo = words.address && message.contains(QLatin1Char('@'));
     needs.query = words.address && message.contains(QLatin1Char('?'));
     needs.protectedValue = words.protectedValue;
-    needs.keyValue = words.keyName;
+    needs.keyValue = words.keyName || (words.cjk && holdsChineseSecretKey(message));
     return needs;
 }
 
 // The names a secret goes by: a key holds a secret when one of its parts is, or ends in, one of them.
-constexpr std::string_view secretWords[]
-    = { "password", "passwd", "pwd", "secret", "token", "authorization", "cookie", "sessionid" };
+constexpr std::string_view secretWords[] = { "password", "passwd", "passphrase", "pwd", "secret", "token",
+    "authorization", "cookie", "sessionid", "credential", "credentials" };
 // Parts that are a secret only as the whole part (a card's PIN and check digits, not "pinyin").
-constexpr std::string_view secretParts[] = { "pin", "cvv", "cvc" };
-// Names that are a secret only as the key's last one or two parts.
+constexpr std::string_view secretParts[] = { "pin", "cvv", "cvc", "auth" };
+// Names that are a secret only as the key's last one or two parts; QR payloads are a payment's too.
 constexpr std::string_view secretEndings[] = { "apikey", "authcode", "paycode", "paymentcode", "privatekey", "sign",
-    "signature", "ticket", "smscode", "sessionid" };
+    "signature", "ticket", "smscode", "sessionid", "qrcode", "qrimage", "qrimg" };
 // Names of a card number or a phone number, as the key's last one or two parts: shown by their last four.
 constexpr std::string_view lastFourEndings[]
     = { "cardno", "cardnumber", "phone", "mobile", "phoneno", "phonenumber", "mobileno" };
@@ -293,14 +345,34 @@ LogSecret logSecretOfKey(QStringView key)
     const std::string last(part.constData(), std::size_t(part.size()));
     if (partHoldsSecret(last))
         return LogSecret::Whole;
+    if (previous.empty() && last == "code")
+        return LogSecret::Code;
     const std::string lastTwo = previous + last;
     if (endsAs(last, lastTwo, secretEndings))
         return LogSecret::Whole;
     return endsAs(last, lastTwo, lastFourEndings) ? LogSecret::LastFour : LogSecret::None;
 }
 
+namespace {
+
+// A backend's result code ("0", "40001", "SUCCESS", "ACQ.TRADE_NOT_EXIST"), never a payment code of
+// 16 digits or more, nor a QR payload.
+bool isResultCode(QStringView value)
+{
+    if (value.isEmpty() || value.size() > 32)
+        return false;
+    const auto digits = std::count_if(value.begin(), value.end(), [](QChar c) { return c.isDigit(); });
+    return digits <= 6 && std::all_of(value.begin(), value.end(), [](QChar c) {
+        return c.unicode() < 128 && (c.isLetterOrNumber() || c == u'_' || c == u'-' || c == u'.');
+    });
+}
+
+} // namespace
+
 QString maskedLogValue(LogSecret secret, QStringView value)
 {
+    if (secret == LogSecret::Code && isResultCode(value))
+        return value.toString();
     constexpr qsizetype shown = 4;
     if (secret == LogSecret::LastFour && value.size() > 2 * shown)
         return redacted + value.right(shown).toString();
@@ -407,6 +479,73 @@ qsizetype valueEnd(QStringView text, qsizetype at, bool toLineEnd)
     return end;
 }
 
+// The secret a Chinese key ending at `end` names ("登录密码："), with where it starts; None when none does.
+LogSecret chineseSecretBefore(QStringView text, qsizetype end, qsizetype from, qsizetype* start)
+{
+    for (std::size_t k = 0; k < std::size(chineseSecretKeys); ++k) {
+        const QStringView key(chineseSecretKeys[k].data(), qsizetype(chineseSecretKeys[k].size()));
+        if (end - from >= key.size() && text.sliced(from, end - from).endsWith(key)) {
+            *start = end - key.size();
+            return k >= chineseLastFourFrom ? LogSecret::LastFour : LogSecret::Whole;
+        }
+    }
+    return LogSecret::None;
+}
+
+// Masks the values of secret keys in URL-encoded text: "token%3Dabc", and JSON encoded into a query
+// ("%22token%22%3A%22abc%22"). A value ends at an encoded quote, ampersand, comma, brace or blank.
+QString redactEncodedKeyValues(const QString& text)
+{
+    static const QRegularExpression pair(QStringLiteral(
+        R"((?<=^|[^A-Za-z0-9_-]|%[0-9A-Fa-f]{2})([A-Za-z][A-Za-z0-9_-]*)((?:%22)?%3[DdAa](?:%20|\+)*(?:%22)?))"
+        R"(((?:[^\s&",;}%]|%(?!22|26|2[Cc]|7[Dd]|20)[0-9A-Fa-f]{2})*))"));
+    QString result;
+    qsizetype last = 0;
+    QRegularExpressionMatchIterator matches = pair.globalMatch(text);
+    while (matches.hasNext()) {
+        const QRegularExpressionMatch match = matches.next();
+        const LogSecret secret = logSecretOfKey(match.capturedView(1));
+        const QStringView value = match.capturedView(3);
+        if (secret == LogSecret::None || value.isEmpty() || isHarmlessValue(value))
+            continue;
+        const QString masked = maskedLogValue(secret, value);
+        if (masked == value)
+            continue;
+        result += QStringView(text).sliced(last, match.capturedStart(3) - last);
+        result += masked;
+        last = match.capturedEnd(3);
+    }
+    if (last == 0)
+        return text;
+    result += QStringView(text).sliced(last);
+    return result;
+}
+
+// A card number written in groups ("6222 0212 3456 7890 123", dashes too): 13 to 19 digits in groups of
+// one separator, shown by its last four. Order ids and times are never written so.
+QString redactGroupedCardNumbers(const QString& text)
+{
+    static const QRegularExpression grouped(
+        QStringLiteral(R"((?<![\w.-])\d{4}([ -])\d{3,6}(?:\1\d{2,6}){1,4}(?![\w-]))"));
+    QString result;
+    qsizetype last = 0;
+    QRegularExpressionMatchIterator matches = grouped.globalMatch(text);
+    while (matches.hasNext()) {
+        const QRegularExpressionMatch match = matches.next();
+        QString digits = match.captured(0);
+        digits.remove(match.captured(1).at(0));
+        if (digits.size() < 13 || digits.size() > 19)
+            continue;
+        result += QStringView(text).sliced(last, match.capturedStart(0) - last);
+        result += maskedLogValue(LogSecret::LastFour, digits);
+        last = match.capturedEnd(0);
+    }
+    if (last == 0)
+        return text;
+    result += QStringView(text).sliced(last);
+    return result;
+}
+
 // Masks the values of secret keys: "key=value", "key: value", "\"key\":\"value\"", full-width
 // separators too, and keys of JSON text held in a string ("extra":"{\"token\":\"x\"}"). A key that
 // names no secret is passed over up to its value, so that a key inside that value ("path=/a?token=x",
@@ -431,11 +570,15 @@ QString redactKeyValues(const QString& text)
         }
         while (keyEnd > last && isBlank(view[keyEnd - 1].unicode()))
             --keyEnd;
-        const qsizetype start = keyStart(view, keyEnd);
+        qsizetype start = keyStart(view, keyEnd);
+        LogSecret secret = LogSecret::None;
+        if (start == keyEnd)
+            secret = chineseSecretBefore(view, keyEnd, last, &start);
         if (start == keyEnd || start < last)
             continue;
         const QStringView key = view.sliced(start, keyEnd - start);
-        const LogSecret secret = logSecretOfKey(key);
+        if (secret == LogSecret::None)
+            secret = logSecretOfKey(key);
         if (secret == LogSecret::None)
             continue;
         qsizetype valueStart = at + 1;
@@ -473,6 +616,9 @@ QString redactLogSecrets(const QString& message)
     static const QRegularExpression scheme(
         QStringLiteral(R"(\b(Bearer|Basic)\s+[A-Za-z0-9._~+/=-]+)"), QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression protectedValue(QStringLiteral(R"(\b(dpapi|localv1):[A-Za-z0-9_=:-]+)"));
+    // A JSON web token alone, without a key before it: header and payload are encoded JSON objects.
+    static const QRegularExpression token(
+        QStringLiteral(R"(\beyJ[A-Za-z0-9_-]{8,}\.eyJ[A-Za-z0-9_-]{4,}\.[A-Za-z0-9_-]*)"));
 
     // Each pattern runs only when the words it needs are in the message: most lines hold none of them,
     // and the patterns cost more than the rest of writing a line.
@@ -488,6 +634,12 @@ QString redactLogSecrets(const QString& message)
         text.replace(scheme, QStringLiteral("\\1 ") + redacted);
     if (needs.protectedValue)
         text.replace(protectedValue, QStringLiteral("\\1:") + redacted);
+    if (needs.token)
+        text.replace(token, redacted);
+    if (needs.cardNumber)
+        text = redactGroupedCardNumbers(text);
+    if (needs.encodedKeyValue)
+        text = redactEncodedKeyValues(text);
     return needs.keyValue ? redactKeyValues(text) : text;
 }
 

@@ -62,9 +62,6 @@ bool isDigitKey(const QString& key)
     return key.size() == 1 && key.at(0).isDigit() && key.at(0).unicode() < 128;
 }
 
-// The longest text an amount can be: the bound with its point and two decimals.
-const qsizetype kMaxAmountTextLength = Money::centsToYuanText(Money::maxPaymentCents).size();
-
 int decimalsAfterPoint(const QString& text)
 {
     const qsizetype point = text.indexOf(QLatin1Char('.'));
@@ -78,16 +75,11 @@ CashierController::CashierController(QObject* parent)
 {
 }
 
-QString CashierController::loggableAmountText(const QString& text)
+QString CashierController::keyForLog(const QString& key)
 {
-    // A wedge scanner whose keys reach the amount types a customer's code into it digit by digit;
-    // a text no amount can be is left out of the log, with its length for the diagnosis.
-    if (text.size() <= kMaxAmountTextLength) {
-        const std::optional<qint64> cents = Money::yuanTextToCents(text);
-        if (!cents || *cents <= Money::maxPaymentCents)
-            return text;
-    }
-    return QStringLiteral("<%1 chars>").arg(text.size());
+    if (!key.isEmpty() && std::all_of(key.cbegin(), key.cend(), [](QChar c) { return c.isDigit(); }))
+        return QStringLiteral("digit");
+    return key;
 }
 
 qint64 CashierController::centsOfText(const QString& text)
@@ -134,20 +126,21 @@ int CashierController::previewAmountCents() const
     return static_cast<int>(std::min(previewValue(), kMaxCents));
 }
 
+// Neither the key's digit nor the entry: read one line after another, they would spell a customer's
+// code that a scanner typed into the field. What the keypad is in the middle of is enough to follow it.
 void CashierController::logState(const char* what, const QString& key) const
 {
     QString line = QString::fromLatin1(what);
     if (!key.isNull())
-        line += key + QStringLiteral(" before=");
-    line += loggableAmountText(m_amountText) + QStringLiteral(" pendingOp=")
-        + (m_pendingOp.isEmpty() ? QStringLiteral("<none>") : m_pendingOp)
-        + QStringLiteral(" pendingCents=%1 replaceNext=%2").arg(m_pendingCents).arg(m_replaceNext ? "true" : "false");
+        line += QStringLiteral(" key=") + keyForLog(key);
+    line += QStringLiteral(" pendingOp=") + (m_pendingOp.isEmpty() ? QStringLiteral("<none>") : m_pendingOp)
+        + QStringLiteral(" replaceNext=") + (m_replaceNext ? QStringLiteral("true") : QStringLiteral("false"));
     qCInfo(lcPayment).noquote() << line;
 }
 
 void CashierController::pressKey(const QString& key)
 {
-    logState("Cashier pressKey key=", key);
+    logState("Cashier pressKey", key);
     setErrorMessage(QString());
     const bool startOver = std::exchange(m_startOver, false);
 
@@ -173,8 +166,7 @@ void CashierController::pressKey(const QString& key)
         m_pendingOp = key;
         m_replaceNext = true;
         emit previewAmountChanged();
-        qCInfo(lcPayment).noquote().nospace() << "Cashier operator set op=" << key << " pendingCents=" << m_pendingCents
-                                              << " amount=" << loggableAmountText(m_amountText);
+        qCInfo(lcPayment).noquote().nospace() << "Cashier operator set op=" << key;
         return;
     }
 
@@ -256,7 +248,7 @@ void CashierController::replaceAmountText(const QString& amountText)
 
 void CashierController::backspace()
 {
-    logState("Cashier backspace before=", QString());
+    logState("Cashier backspace", QString());
     setErrorMessage(QString());
     m_startOver = false;
     if (m_noEntry || m_amountText.isEmpty())
@@ -304,6 +296,8 @@ bool CashierController::collect()
         refuse(QStringLiteral("请输入收款金额"));
         return false;
     }
+    // The amount once it is one: a code typed into the field never gets this far.
+    qCInfo(lcPayment).noquote() << "Cashier collect requested amountCents=" + QString::number(cents);
     emit collectRequested(cents);
     return true;
 }
@@ -341,7 +335,7 @@ CashierController::Evaluation CashierController::evaluatePending()
         setAmountTextOrNotifyPreview(centsText(result));
     else
         showNoEntry();
-    qCInfo(lcPayment).noquote().nospace() << "Cashier expression evaluated result=" << loggableAmountText(m_amountText);
+    qCInfo(lcPayment).noquote() << "Cashier expression evaluated";
     return Evaluation::Done;
 }
 
@@ -350,8 +344,6 @@ bool CashierController::setAmountText(const QString& text)
     m_noEntry = false;
     if (text == m_amountText)
         return false;
-    qCInfo(lcPayment).noquote().nospace()
-        << "Cashier amountText changed: " << loggableAmountText(m_amountText) << " -> " << loggableAmountText(text);
     m_amountText = text;
     emit amountTextChanged();
     emit amountChanged();
@@ -373,6 +365,7 @@ void CashierController::showNoEntry()
 
 void CashierController::refuse(const QString& message)
 {
+    qCInfo(lcPayment).noquote() << "Cashier collect refused: " + message;
     setErrorMessage(message);
     m_startOver = true;
 }

@@ -44,11 +44,10 @@ public:
     // A refusal belongs to the attempt that caused it: the page's next action takes it away.
     Q_INVOKABLE void clearErrorMessage() { setErrorMessage(QString()); }
 
-    // The amount text as log lines show it: a text longer or larger than any amount ("<18 chars>")
-    // is left out.
-    static QString loggableAmountText(const QString& text);
-    // The same for a page's own log lines.
-    Q_INVOKABLE QString amountTextForLog(const QString& text) const { return loggableAmountText(text); }
+    // A key as log lines name it: "digit" for any digit, other keys as they are. A scanner whose keys
+    // reach the amount types a customer's code into it, so no digit of an entry is ever logged.
+    static QString keyForLog(const QString& key);
+    Q_INVOKABLE QString keyNameForLog(const QString& key) const { return keyForLog(key); }
 
     // Cents of an amount text ("12." is 1200, "0.5" is 50); -1 when the value
     // does not fit the int range of cents.

@@ -172,15 +172,6 @@ StatusReading readStatusAt(const QJsonObject& object, int depth)
     return reading;
 }
 
-bool isRedactedKey(const QString& key)
-{
-    const QString lower = key.toLower();
-    if (lower == u"code")
-        return true;
-    return containsAny(
-        lower, { u"token", u"auth", u"password", u"secret", u"qrcode", u"qr_code", u"qrimage", u"qrimg" });
-}
-
 } // namespace
 
 qint64 extractPaymentOrderId(const QJsonValue& value)
@@ -319,9 +310,9 @@ QJsonValue redactForLog(const QJsonValue& value)
     QJsonObject redacted;
     const QJsonObject object = value.toObject();
     for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
-        // The log's own rule first; the payment answer adds its codes and QR payloads.
+        // The log's own rule; a bare "code" of a payment's answer may be the customer's code whatever it looks like.
         const LogSecret secret = logSecretOfKey(it.key());
-        if (secret == LogSecret::Whole || isRedactedKey(it.key())) {
+        if (secret == LogSecret::Whole || secret == LogSecret::Code) {
             const qsizetype length = it.value().isString() ? it.value().toString().size() : 0;
             redacted.insert(it.key(), u"<redacted:%1>"_s.arg(length));
         } else if (secret == LogSecret::LastFour && (it.value().isString() || it.value().isDouble())) {

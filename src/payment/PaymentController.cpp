@@ -635,7 +635,8 @@ QString PaymentController::lostAnswerText() const
         : QString();
     const QString unknown
         = u"本笔收款 %1 元%2。网络中断或超时，支付结果未知：请先核实顾客是否已扣款，再决定是否重新收款"_s.arg(
-            amount, started);
+              amount, started)
+        + (m_lostAnswer.notKept ? u"。本机未能保存这笔收款，退出程序后不会再显示。"_s : QString());
     const QList<PaidNotice>& candidates = m_lostAnswer.candidates;
     if (candidates.isEmpty())
         return unknown;
@@ -1015,6 +1016,14 @@ void PaymentController::setCreationInFlight(std::optional<UnknownPayment> paymen
     m_inFlight = std::move(payment);
     emit creationInFlightChanged();
     emit unknownPaymentTextChanged();
+}
+
+void PaymentController::noteUnknownPaymentNotKept()
+{
+    if (!keptUnknownPayment() || m_lostAnswer.notKept)
+        return;
+    m_lostAnswer.notKept = true;
+    setErrorMessage(lostAnswerText());
 }
 
 QString PaymentController::unknownPaymentText() const

@@ -129,6 +129,8 @@ public:
     // and amount is taken as it would have been before; false while another payment is under way
     // or on screen, or when the payment is unusable.
     bool restoreUnknownPayment(const UnknownPayment& payment);
+    // The unknown payment on screen could not be kept on disk: its words say so, for as long as it is shown.
+    void noteUnknownPaymentNotKept();
     // The order of the last payment cleared from the screen before it was paid, while no payment has
     // taken its place: its customer may still pay it, and markPaymentSuccess then takes it back.
     bool isAbandonedOrder(qint64 orderId) const;
@@ -259,6 +261,7 @@ private:
         QList<PaidNotice> candidates; // paid orders of its amount and terminal, each order once
         // When its creation went out, on the backend's clock as this station reckons it (creationStartMs).
         QDateTime startedAt;
+        bool notKept = false; // the store refused it: a quit loses it
     };
     LostAnswer m_lostAnswer;
     std::optional<UnknownPayment> m_inFlight;

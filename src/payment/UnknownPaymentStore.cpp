@@ -4,13 +4,18 @@
 
 #include "core/JsonInteger.h"
 #include "core/Money.h"
+#include "platform/BoundedFileRead.h"
+#include "platform/DataFiles.h"
+#include "settings/OwnerOnlyFiles.h"
 #include "settings/SavedAccountStore.h"
 #include "settings/SettingsStore.h"
 
 #include <QDir>
-#include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
+#include <QJsonParseError>
 #include <QStandardPaths>
 
 using namespace Qt::StringLiterals;
@@ -18,6 +23,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QString paymentsKey = u"payments"_s;
+constexpr int fileVersion = 1;
 
 QJsonObject toJson(const UnknownPayment& payment)
 {
@@ -27,16 +33,30 @@ QJsonObject toJson(const UnknownPayment& payment)
         { u"startedAt"_s, payment.startedAt.toUTC().toString(Qt::ISODateWithMs) } };
 }
 
+// Only what this store writes is taken: a value of another type or out of its range makes the entry
+// unreadable (and the file damaged), never a payment of another amount or time.
 std::optional<UnknownPayment> fromJson(const QJsonValue& value)
 {
+    if (!value.isObject())
+        return std::nullopt;
     const QJsonObject object = value.toObject();
+    const QJsonValue account = object.value(u"account"_s);
+    const QJsonValue terminal = object.value(u"terminalId"_s);
+    const QJsonValue amount = object.value(u"amountCents"_s);
+    const QJsonValue method = object.value(u"method"_s);
+    const QJsonValue startedAt = object.value(u"startedAt"_s);
+    if (!account.isString() || !(terminal.isString() || terminal.isDouble()) || !amount.isDouble()
+        || !(method.isString() || method.isUndefined()) || !startedAt.isString())
+        return std::nullopt;
+    const double cents = amount.toDouble();
+    if (cents != double(qint64(cents)) || !Money::isPaymentAmount(qint64(cents)))
+        return std::nullopt;
     UnknownPayment payment;
-    payment.account = object.value(u"account"_s).toString().trimmed();
-    payment.terminalId = jsonValueToInteger(object.value(u"terminalId"_s));
-    const qint64 cents = jsonValueToInteger(object.value(u"amountCents"_s));
-    payment.amountCents = Money::isPaymentAmount(cents) ? int(cents) : 0;
-    payment.method = object.value(u"method"_s).toString().trimmed();
-    payment.startedAt = QDateTime::fromString(object.value(u"startedAt"_s).toString(), Qt::ISODateWithMs);
+    payment.account = account.toString().trimmed();
+    payment.terminalId = jsonValueToInteger(terminal);
+    payment.amountCents = int(cents);
+    payment.method = method.toString().trimmed();
+    payment.startedAt = QDateTime::fromString(startedAt.toString(), Qt::ISODateWithMs);
     if (!payment.isValid())
         return std::nullopt;
     return payment;
@@ -46,7 +66,10 @@ std::optional<UnknownPayment> fromJson(const QJsonValue& value)
 
 bool UnknownPayment::isValid() const
 {
-    return !account.trimmed().isEmpty() && terminalId > 0 && Money::isPaymentAmount(amountCents) && startedAt.isValid();
+    // A time outside the years the file's text can spell would be written back empty.
+    const int year = startedAt.isValid() ? startedAt.toUTC().date().year() : 0;
+    return !account.trimmed().isEmpty() && terminalId > 0 && Money::isPaymentAmount(amountCents) && year >= 1
+        && year <= 9999;
 }
 
 UnknownPaymentStore::UnknownPaymentStore(const QString& filePath)
@@ -58,29 +81,102 @@ UnknownPaymentStore::UnknownPaymentStore(const QString& filePath)
     }
 }
 
-QList<UnknownPayment> UnknownPaymentStore::readAll() const
+UnknownPaymentStore::Contents UnknownPaymentStore::read() const
 {
-    QString error;
-    const QJsonObject root = readJsonFile(m_filePath, &error);
-    if (!error.isEmpty())
-        qCWarning(lcPayment).noquote() << "Unknown payment store unreadable:" << error;
-    QList<UnknownPayment> payments;
-    for (const QJsonValue& value : root.value(paymentsKey).toArray()) {
-        if (const std::optional<UnknownPayment> payment = fromJson(value))
-            payments.append(*payment);
+    Contents contents;
+    const auto damaged = [this, &contents](const char* reason) {
+        qCWarning(lcPayment).noquote() << "Unknown payment store damaged: reason=" + QLatin1String(reason)
+                + " readable=" + QString::number(contents.payments.size()) + " path=" + m_filePath;
+        contents.damaged = true;
+        return contents;
+    };
+    // Looked at without following a link: a link or a folder there is nothing this store wrote.
+    switch (dataFilePlace(m_filePath)) {
+    case DataFilePlace::Missing:
+        return contents;
+    case DataFilePlace::Other:
+        return damaged("not-a-regular-file");
+    case DataFilePlace::RegularFile:
+        break;
     }
-    return payments;
+    const BoundedFileRead file = readBoundedFile(m_filePath, maxSettingsFileBytes);
+    switch (file.outcome) {
+    case BoundedFileRead::Outcome::Missing:
+        return contents;
+    case BoundedFileRead::Outcome::TooLarge:
+        return damaged("too-large");
+    case BoundedFileRead::Outcome::NotAFile:
+    case BoundedFileRead::Outcome::Unreadable:
+        return damaged("unreadable");
+    case BoundedFileRead::Outcome::Read:
+        break;
+    }
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(file.bytes, &error);
+    const QJsonObject root = document.object();
+    const QJsonValue list = root.value(paymentsKey);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return damaged("not-json");
+    if (root.value(u"version"_s) != QJsonValue(fileVersion) || !list.isArray())
+        return damaged("unknown-layout");
+    int unreadable = 0;
+    for (const QJsonValue& value : list.toArray()) {
+        if (const std::optional<UnknownPayment> payment = fromJson(value))
+            contents.payments.append(*payment);
+        else
+            ++unreadable;
+    }
+    if (unreadable > 0)
+        return damaged("unreadable-entry");
+    return contents;
+}
+
+QString UnknownPaymentStore::setAsideDamagedFile()
+{
+    const Contents contents = read();
+    if (!contents.damaged)
+        return {};
+    QString keptPath;
+    if (!setAside(contents, &keptPath))
+        return {};
+    // The other accounts' payments that could be read stay kept where they belong.
+    if (!contents.payments.isEmpty())
+        writeAll(contents.payments);
+    return keptPath;
+}
+
+bool UnknownPaymentStore::setAside(const Contents& contents, QString* keptPath)
+{
+    if (!contents.damaged)
+        return true;
+    const bool regularFile = dataFilePlace(m_filePath) == DataFilePlace::RegularFile;
+    const QString kept = setDamagedFileAside(m_filePath);
+    if (kept.isEmpty()) {
+        // Moved by another process meanwhile: nothing is in the way any more.
+        if (dataFilePlace(m_filePath) == DataFilePlace::Missing)
+            return true;
+        qCWarning(lcPayment).noquote() << "Unknown payment store damaged and not set aside, not written: path="
+                + m_filePath;
+        return false;
+    }
+    // Through a link the mode would change another file.
+    if (regularFile)
+        restrictToOwner(kept);
+    qCWarning(lcPayment).noquote() << "Unknown payment store set aside: copy=" + kept;
+    if (keptPath)
+        *keptPath = kept;
+    return true;
 }
 
 bool UnknownPaymentStore::writeAll(const QList<UnknownPayment>& payments)
 {
-    if (payments.isEmpty() && !QFile::exists(m_filePath))
+    if (payments.isEmpty() && dataFilePlace(m_filePath) == DataFilePlace::Missing)
         return true;
     QJsonArray list;
     for (const UnknownPayment& payment : payments)
         list.append(toJson(payment));
     QString error;
-    if (!writeJsonFileAtomically(m_filePath, { { u"version"_s, 1 }, { paymentsKey, list } }, &error)) {
+    if (!writeJsonFileAtomically(m_filePath, { { u"version"_s, fileVersion }, { paymentsKey, list } }, &error)) {
         qCWarning(lcPayment).noquote() << "Unknown payment store not written:" << error;
         return false;
     }
@@ -91,7 +187,7 @@ std::optional<UnknownPayment> UnknownPaymentStore::find(const QString& account) 
 {
     if (account.trimmed().isEmpty())
         return std::nullopt;
-    for (const UnknownPayment& payment : readAll()) {
+    for (const UnknownPayment& payment : read().payments) {
         if (sameMerchantAccount(payment.account, account))
             return payment;
     }
@@ -102,18 +198,23 @@ bool UnknownPaymentStore::save(const UnknownPayment& payment)
 {
     if (!payment.isValid())
         return false;
-    QList<UnknownPayment> payments = readAll();
-    payments.removeIf(
+    Contents contents = read();
+    if (!setAside(contents))
+        return false;
+    contents.payments.removeIf(
         [&payment](const UnknownPayment& kept) { return sameMerchantAccount(kept.account, payment.account); });
-    payments.append(payment);
-    return writeAll(payments);
+    contents.payments.append(payment);
+    return writeAll(contents.payments);
 }
 
 bool UnknownPaymentStore::remove(const QString& account)
 {
-    QList<UnknownPayment> payments = readAll();
-    if (payments.removeIf([&account](const UnknownPayment& kept) { return sameMerchantAccount(kept.account, account); })
-        == 0)
+    Contents contents = read();
+    const qsizetype removed = contents.payments.removeIf(
+        [&account](const UnknownPayment& kept) { return sameMerchantAccount(kept.account, account); });
+    if (removed == 0 && !contents.damaged)
         return true;
-    return writeAll(payments);
+    if (!setAside(contents))
+        return false;
+    return writeAll(contents.payments);
 }

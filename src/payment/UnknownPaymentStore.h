@@ -13,29 +13,40 @@ struct UnknownPayment {
     qint64 terminalId = 0;
     int amountCents = 0;
     QString method; // the wallet its code shows ("微信" ...) or "拉卡拉POS"; empty when the code shows none
-    QDateTime startedAt; // when its creation went out
+    QDateTime startedAt; // when its creation went out; a time the file can hold (years 1 to 9999 in UTC)
 
     bool isValid() const;
 };
 
 // The unknown payment of each account in one owner-only file of the station's data folder, so that
 // neither a quit nor the end of a session loses it; read back into UnknownPayment values here.
+// A file that is not wholly the store's (cut short, too large, an entry of the wrong shape, a folder
+// or a link in its place) is never written over: it is set aside first, and the payments that could
+// be read from it are written anew.
 class UnknownPaymentStore {
 public:
     // An empty path: "unknown-payments.json" in the application's data folder.
     explicit UnknownPaymentStore(const QString& filePath = QString());
 
-    QString filePath() const { return m_filePath; }
+    // At start, before the first find: a damaged file goes aside at once, so that the cashier can be
+    // told where it was kept. That path, empty when the file was sound or missing, or could not be moved.
+    QString setAsideDamagedFile();
     // The account's kept payment (names compare as the login does: trimmed, in any case).
     std::optional<UnknownPayment> find(const QString& account) const;
     // Keeps the payment in place of its account's earlier one; false when it is unusable or the
-    // file could not be written.
+    // file could not be written (a damaged file that cannot be set aside is not written either).
     bool save(const UnknownPayment& payment);
     // Forgets the account's payment; true when none is kept any more.
     bool remove(const QString& account);
 
 private:
-    QList<UnknownPayment> readAll() const;
+    struct Contents {
+        QList<UnknownPayment> payments; // those that could be read
+        bool damaged = false; // something else is there, or something more that could not be read
+    };
+    Contents read() const;
+    // Moves a damaged file out of the way (keptPath: where to); false when it stays in the way.
+    bool setAside(const Contents& contents, QString* keptPath = nullptr);
     bool writeAll(const QList<UnknownPayment>& payments);
 
     QString m_filePath;

@@ -1,9 +1,9 @@
 #include "LinuxDataProtection.h"
 
 #include "BoundedFileRead.h"
+#include "DataFiles.h"
 #include "PlatformLogging.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -181,12 +181,8 @@ std::optional<QByteArray> LinuxDataProtection::usableKey(bool* damagedFound) con
 
 bool LinuxDataProtection::keepDamagedKeyAside() const
 {
-    const QString stem = m_keyFilePath + QStringLiteral(".damaged-")
-        + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    QString aside = stem;
-    for (int n = 2; QFileInfo::exists(aside); ++n)
-        aside = stem + QLatin1Char('-') + QString::number(n);
-    if (QDir().rename(m_keyFilePath, aside)) {
+    const QString aside = setDamagedFileAside(m_keyFilePath);
+    if (!aside.isEmpty()) {
         qCWarning(lcPlatform) << "data protection key replaced path=" << m_keyFilePath << "damaged=" << aside;
         return true;
     }

@@ -318,13 +318,15 @@ QString resolveBackupExportPath(const QString& destinationPath)
 bool SettingsStore::exportBackup(const QString& destinationPath, QString* writtenPath, QString* errorMessage) const
 {
     QString readError;
-    QJsonObject settings = readConfigFile(*this, &readError);
-    if (settings.isEmpty() && !readError.isEmpty()) {
+    if (readConfigFile(*this, &readError).isEmpty() && !readError.isEmpty()) {
         if (errorMessage)
             *errorMessage = readError;
         qCWarning(lcSettings).noquote() << "SettingsBackup export failed: reason:" << readError;
         return false;
     }
+    // Every setting the station runs on, not the file's text: a station that never saved one (or
+    // whose settings live in the old keys) has no file, and a backup of nothing would be refused.
+    QJsonObject settings = settingsToJson(load(defaultSettings()));
     settings.remove(pushSecretKey);
 
     const QJsonObject backup {

@@ -1236,6 +1236,11 @@ void SettingsController::noteDamagedProtectionKey()
     addStartupNotice(QStringLiteral("本机加密密钥已损坏，需要重新登录"));
 }
 
+void SettingsController::noteDamagedUnknownPaymentStore(const QString& keptPath)
+{
+    addStartupNotice(QStringLiteral("结果未知收款的记录文件已损坏，可读出的记录已保留，原文件已另存：") + keptPath);
+}
+
 void SettingsController::addStartupNotice(const QString& text)
 {
     m_startupNotice += (m_startupNotice.isEmpty() ? QString() : QStringLiteral("\n")) + text;

@@ -426,11 +426,12 @@ public:
     Q_INVOKABLE QString defaultBackupFilePath() const;
     Q_INVOKABLE QString defaultBackupFilesJson() const;
     Q_INVOKABLE QString latestDefaultBackupFilePath() const;
-    // Start-up found the settings file damaged and kept it at keptPath, or the data-protection key
-    // damaged (the saved session and passwords are gone with it); the first page to show takes the
-    // notices once, one a line.
+    // Start-up found the settings file or the store of unknown payments damaged and kept it at
+    // keptPath, or the data-protection key damaged (the saved session and passwords are gone with it);
+    // the first page to show takes the notices once, one a line.
     void noteDamagedSettingsFile(const QString& keptPath);
     void noteDamagedProtectionKey();
+    void noteDamagedUnknownPaymentStore(const QString& keptPath);
     Q_INVOKABLE QString takeStartupNotice();
     Q_INVOKABLE void refreshAvailablePrinterNames();
     Q_INVOKABLE QString matchingWechatCouponsJson(int amountCents, bool manual) const;

@@ -5,6 +5,7 @@
 #include "SettingsFields.h"
 #include "SettingsLogging.h"
 #include "platform/BoundedFileRead.h"
+#include "platform/DataFiles.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -63,17 +64,6 @@ FileContent fileContent(const QString& path, QByteArray* bytes = nullptr)
     return FileContent::DamagedBytes;
 }
 
-// Beside the file, under a name no earlier copy holds.
-QString damagedCopyPath(const QString& path)
-{
-    const QString stem
-        = path + QStringLiteral(".damaged-") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    QString copyPath = stem;
-    for (int n = 2; QFileInfo::exists(copyPath); ++n)
-        copyPath = stem + QLatin1Char('-') + QString::number(n);
-    return copyPath;
-}
-
 // Writes the bytes to a new file, owner-only from the start: they may hold the push secret.
 bool writeOwnerOnlyCopy(const QString& path, const QByteArray& bytes)
 {
@@ -121,9 +111,24 @@ QByteArray jsonFileContent(const QJsonObject& object)
     return QJsonDocument(object).toJson(QJsonDocument::Indented);
 }
 
+// The save replaces a regular file or makes a new one, nothing else: through a link it would rewrite
+// the file the link points to (a dangling one would make a file wherever it points), and in place of
+// a device it would replace the node. True (with the reason) when something else is there.
+bool refusedAsNoRegularFile(const QString& path, QString* errorMessage)
+{
+    if (dataFilePlace(path) != DataFilePlace::Other)
+        return false;
+    if (errorMessage)
+        *errorMessage = QStringLiteral("文件位置上是链接、文件夹或设备，不是普通文件，未保存：") + path;
+    qCWarning(lcSettings).noquote() << "Data file not written: not a regular file: path:" << path;
+    return true;
+}
+
 bool writeJsonBytesAtomically(const QString& path, const QByteArray& content, QString* errorMessage)
 {
     if (refusedAsTooLarge(content, path, errorMessage))
+        return false;
+    if (refusedAsNoRegularFile(path, errorMessage))
         return false;
     const QString directory = QFileInfo(path).absolutePath();
     if (!QDir().mkpath(directory)) {
@@ -202,11 +207,11 @@ QString SettingsStore::setAsideDamagedFile() const
     const FileContent content = fileContent(m_configFilePath);
     if (content == FileContent::None || content == FileContent::Settings)
         return {};
-    const QString keptPath = damagedCopyPath(m_configFilePath);
     // Moved, not copied: the next start then finds no damaged file and says nothing again.
-    if (!QDir().rename(m_configFilePath, keptPath)) {
-        qCWarning(lcSettings).noquote() << "SettingsStore failed to set damaged config aside: path:" << m_configFilePath
-                                        << "copy:" << keptPath;
+    const QString keptPath = setDamagedFileAside(m_configFilePath);
+    if (keptPath.isEmpty()) {
+        qCWarning(lcSettings).noquote() << "SettingsStore failed to set damaged config aside: path:"
+                                        << m_configFilePath;
         return {};
     }
     // The file may hold the push secret; through a link the mode would change another file.

@@ -1,5 +1,7 @@
 #include "../backend/BackendSession.h"
+#include "FileFixtures.h"
 #include "FileModes.h"
+#include "MessageCapture.h"
 #include "NotificationPipeline.h"
 #include "SessionWiring.h"
 #include "backend/AuthRepository.h"
@@ -39,7 +41,7 @@ using KeptState = PaymentController::PaymentState;
 // push link, pipeline and the session wiring with its store of unknown payments. A restart is a
 // new one over the same files.
 struct KeptStation {
-    explicit KeptStation(BackendSession& session)
+    KeptStation(BackendSession& session, const QString& storePath)
         : auth(session.client.get(), session.tokens.get())
         , login(&auth)
         , repository(session.client.get(), 0, false)
@@ -48,7 +50,7 @@ struct KeptStation {
         , settingsStore(session.settings.get(), session.folders.root() + u"/config.json"_s)
         , settings(&settingsStore, settingsStore.load(defaultSettings()))
         , subscription(QUrl(session.backend.webSocketUrl().toString() + u"/ws/main"_s), session.tokens.get())
-        , unknownPayments(session.folders.root() + u"/data/unknown-payments.json"_s)
+        , unknownPayments(storePath)
     {
         NotificationPipeline::Dependencies deps;
         deps.payment = &payment;
@@ -106,7 +108,8 @@ class tst_UnknownPaymentKept : public QObject {
     int m_subscriptions = 0;
 
     FakeBackend& backend() { return m_session->backend; }
-    QString storePath() const { return m_session->folders.root() + u"/data/unknown-payments.json"_s; }
+    QString m_storePath;
+    QString storePath() const { return m_storePath; }
 
     void serveAccount(const QString& account)
     {
@@ -153,7 +156,7 @@ class tst_UnknownPaymentKept : public QObject {
     {
         const int subscriptions = m_subscriptions;
         m_station.reset();
-        m_station = std::make_unique<KeptStation>(*m_session);
+        m_station = std::make_unique<KeptStation>(*m_session, m_storePath);
         return subscriptions;
     }
 
@@ -162,6 +165,7 @@ private slots:
     {
         m_session = std::make_unique<BackendSession>();
         QVERIFY(m_session->isValid());
+        m_storePath = m_session->folders.root() + u"/data/unknown-payments.json"_s;
         m_backlog = QJsonArray();
         m_held = QJsonArray();
         m_subscribedFrom.clear();
@@ -186,7 +190,7 @@ private slots:
             }
             return type == u"login"_s || type == u"orderSubscribe"_s || type == u"heartbeat"_s ? answer : QJsonObject();
         });
-        m_station = std::make_unique<KeptStation>(*m_session);
+        m_station = std::make_unique<KeptStation>(*m_session, m_storePath);
     }
 
     void cleanup()
@@ -316,6 +320,34 @@ private slots:
         restart();
         QCOMPARE(m_station->payment.state(), KeptState::Idle);
         QCOMPARE(m_station->payment.unknownPaymentText(), QString());
+    }
+
+    // The store cannot be written (a file stands where its folder would be): the payment stays on
+    // screen as unknown, and its words and the log say that a quit loses it.
+    void attemptThatCannotBeKeptIsTold()
+    {
+        const QString blocked = m_session->folders.root() + u"/blocked"_s;
+        QVERIFY(writeFile(blocked, "not a folder"));
+        m_storePath = blocked + u"/unknown-payments.json"_s;
+        restart();
+        logIn(u"alice"_s);
+        MessageCapture log;
+        loseAPaymentsAnswer();
+        if (QTest::currentTestFailed())
+            return;
+        const QString words = m_station->payment.errorMessage();
+        QVERIFY2(words.startsWith(u"本笔收款 12.34 元"_s), qPrintable(words));
+        QVERIFY2(words.contains(keptUnknownWords), qPrintable(words));
+        QVERIFY2(words.endsWith(u"本机未能保存这笔收款，退出程序后不会再显示。"_s), qPrintable(words));
+        QCOMPARE(m_station->payment.state(), KeptState::Unknown);
+        QCOMPARE(log.starting(u"Unknown payment not kept: the store could not be written"_s).size(), 1);
+
+        // A paid push of its amount is still offered, and the warning stays.
+        QVERIFY(backend().pushText(
+                    BackendSession::orderNotifyFrame(u"n1"_s, BackendSession::paidOrder(9401, 5, 1234, u"WECHAT"_s)))
+            >= 1);
+        QTRY_VERIFY_WITH_TIMEOUT(m_station->payment.errorMessage().contains(u"订单号 9401"_s), 5000);
+        QVERIFY(m_station->payment.errorMessage().contains(u"本机未能保存这笔收款"_s));
     }
 
     // The backend ends the session (the token and its refresh refused, the silent login too) while

@@ -366,9 +366,9 @@ private slots:
             "\"smsCode\":\"<redacted>\"}");
         row("other spellings of those keys",
             "paySign=ab12 card_number=4111111111111111 PIN=1234 cvv2=999 mobile=13912345678 privateKey=k1 "
-            "jsapi_ticket=t1 JSESSIONID=ab12 sms_code=55 phoneNumber=+8613812345678",
+            "gate_ticket=t1 JSESSIONID=ab12 sms_code=55 phoneNumber=+8613812345678",
             "paySign=<redacted> card_number=<redacted>1111 PIN=<redacted> cvv2=<redacted> mobile=<redacted>5678 "
-            "privateKey=<redacted> jsapi_ticket=<redacted> JSESSIONID=<redacted> sms_code=<redacted> "
+            "privateKey=<redacted> gate_ticket=<redacted> JSESSIONID=<redacted> sms_code=<redacted> "
             "phoneNumber=<redacted>5678");
         row("phone as a number", "{\"buyerPhone\":13812345678,\"amount\":100}",
             "{\"buyerPhone\":<redacted>5678,\"amount\":100}");
@@ -401,6 +401,60 @@ private slots:
         // A line the quick look passes is written as it is: it must not hide a secret.
         if (expected != message)
             QVERIFY(mayHoldLogSecrets(message));
+    }
+
+    // Lines that carried a secret past the redaction, logged through the real handler and read back
+    // from the day's file: the secret is gone from the file, what helps support stays.
+    void hostileLinesAreMaskedInTheFile_data()
+    {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<QString>("secret"); // empty: the line holds none
+        auto row = [](const char* name, const char* message, const char* expected, const char* secret) {
+            QTest::newRow(name) << QString::fromUtf8(message) << QString::fromUtf8(expected)
+                                << QString::fromUtf8(secret);
+        };
+        row("customer code in a payment answer",
+            "Payment answer: {\"code\":\"134567890123456789\",\"status\":\"PAYING\"}",
+            "Payment answer: {\"code\":\"<redacted>\",\"status\":\"PAYING\"}", "4567890123");
+        row("customer code as a plain value", "scan code=134567890123456789 source=wedge",
+            "scan code=<redacted> source=wedge", "4567890123");
+        row("result codes kept", "HTTP answer: {\"code\":0,\"msg\":\"ok\"} code=40001 code=SUCCESS",
+            "HTTP answer: {\"code\":0,\"msg\":\"ok\"} code=40001 code=SUCCESS", "");
+        row("passphrase", "vault unlock passphrase=c0rrect-h0rse ok", "vault unlock passphrase=<redacted> ok",
+            "c0rrect-h0rse");
+        row("credential", "gateway credential=gw-5tq9x user=7", "gateway credential=<redacted> user=7", "gw-5tq9x");
+        row("password under its Chinese name", "登录密码=hunter2 门店=1", "登录密码=<redacted> 门店=1", "hunter2");
+        row("Chinese name and full-width colon", "支付码：134567890123456789", "支付码：<redacted>", "4567890123");
+        row("url-encoded key and value", "callback state=page%3D2%26token%3Dq7Zk29xA%26id%3D3",
+            "callback state=page%3D2%26token%3D<redacted>%26id%3D3", "q7Zk29xA");
+        row("url-encoded json", "redirect body=%7B%22accessToken%22%3A%22q7Zk29xA%22%2C%22id%22%3A7%7D",
+            "redirect body=%7B%22accessToken%22%3A%22<redacted>%22%2C%22id%22%3A7%7D", "q7Zk29xA");
+        row("bare web token", "session kept eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiI3In0.c2lnbmF0dXJlX3g for 7",
+            "session kept <redacted> for 7", "c2lnbmF0dXJlX3g");
+        row("card number in groups", "refund to card 6222 0212 3456 7890 123 done",
+            "refund to card <redacted>0123 done", "3456 7890");
+        row("card number in groups after its key", "cardNo=6222-0212-3456-7890 bank=ICBC",
+            "cardNo=<redacted>7890 bank=ICBC", "0212-3456");
+        row("times and order ids kept", "order 9223372036854775807 paid at 2024-03-05 07:08:09",
+            "order 9223372036854775807 paid at 2024-03-05 07:08:09", "");
+    }
+
+    void hostileLinesAreMaskedInTheFile()
+    {
+        QFETCH(QString, message);
+        QFETCH(QString, expected);
+        QFETCH(QString, secret);
+        m_now = QDateTime(QDate(2024, 5, 1), QTime(9, 0));
+        const QString directory = freshDirectory(QStringLiteral("logs-hostile"));
+        setPersistentLogDirectory(directory);
+        withHandler([&message] { qInfo().noquote() << message; });
+        setPersistentLogDirectory(QString());
+
+        const QString written = readAll(dailyLogFilePath(directory, m_now.date()));
+        QVERIFY2(written.endsWith(QStringLiteral(" INFO ") + expected + QLatin1Char('\n')), qPrintable(written));
+        if (!secret.isEmpty())
+            QVERIFY2(!written.contains(secret), qPrintable(written));
     }
 
     void linesGoToStartupLogUntilTheDirectoryIsSet()

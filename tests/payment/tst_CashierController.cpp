@@ -2,6 +2,7 @@
 
 #include "MessageCapture.h"
 
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -245,67 +246,59 @@ private slots:
         QCOMPARE(requested.count(), 0);
     }
 
-    // A wedge scanner whose keys reach the amount types the customer's code into it; the field
-    // refuses it as an amount, and no log line holds the code or more of it than an amount can be.
+    // A wedge scanner whose keys reach the amount types the customer's code into it, key by key or (a
+    // field typed into by hand) a longer text each time; the field refuses it as an amount. The log
+    // follows the keys and the refusal, but no line holds a digit of the entry, so that the lines read
+    // one after another never spell the code or its first digits as an amount.
     void customerCodeInTheAmountIsNotLogged_data()
     {
+        QTest::addColumn<QString>("entry"); // "keys" a key a digit, "over" typed over the entry, "field" the whole text
         QTest::addColumn<QStringList>("after"); // steps after the code's digits
 
-        QTest::newRow("refused on collect") << QStringList { "COLLECT" };
-        QTest::newRow("scanner's Enter as =") << QStringList { "=", "COLLECT" };
-        QTest::newRow("an operator after it") << QStringList { "+", "1", "COLLECT" };
-        QTest::newRow("deleted back") << QStringList { "COLLECT", "BS", "BS" };
-        QTest::newRow("pasted over it") << QStringList { "R:134567890123456789", "COLLECT" };
+        QTest::newRow("refused on collect") << "keys" << QStringList { "COLLECT" };
+        QTest::newRow("scanner's Enter as =") << "keys" << QStringList { "=", "COLLECT" };
+        QTest::newRow("an operator after it") << "keys" << QStringList { "+", "1", "COLLECT" };
+        QTest::newRow("deleted back") << "keys" << QStringList { "COLLECT", "BS", "BS" };
+        QTest::newRow("typed over the entry") << "over" << QStringList { "COLLECT" };
+        QTest::newRow("typed into the field") << "field" << QStringList { "COLLECT" };
     }
 
     void customerCodeInTheAmountIsNotLogged()
     {
+        QFETCH(QString, entry);
         QFETCH(QStringList, after);
         const QString code = QStringLiteral("134567890123456789");
         MessageCapture log("cashier.payment");
         CashierController c;
-        QStringList digits;
-        for (const QChar digit : code)
-            digits.append(QString(digit));
-        run(c, digits + after);
+        QStringList steps;
+        for (qsizetype n = 1; n <= code.size(); ++n) {
+            if (entry == QLatin1String("field"))
+                steps.append(QStringLiteral("R:") + code.left(n));
+            else
+                steps.append(
+                    (entry == QLatin1String("over") && n == 1 ? QStringLiteral("O:") : QString()) + code.at(n - 1));
+        }
+        run(c, steps + after);
         QVERIFY(!c.canCollect());
 
         const QStringList lines = log.all();
         QVERIFY(!lines.isEmpty());
-        // The longest amount is 1000000.00: seven digits before the point.
-        for (qsizetype n = 8; n <= code.size(); ++n) {
-            for (const QString& line : lines)
-                QVERIFY2(!line.contains(code.left(n)), qPrintable(line));
-        }
-        QVERIFY(log.anyContains(QStringLiteral("<18 chars>")));
+        static const QRegularExpression digit(QStringLiteral("[0-9]"));
+        for (const QString& line : lines)
+            QVERIFY2(!line.contains(digit), qPrintable(line));
+        if (entry != QLatin1String("field"))
+            QVERIFY(lines.filter(QStringLiteral("Cashier pressKey key=digit")).size() >= code.size());
+        QCOMPARE(lines.filter(QStringLiteral("Cashier collect refused: ")).size(), 1);
     }
 
-    void loggableAmountText_data()
+    // The amount is logged once it is one: when the cashier collects it.
+    void collectedAmountIsLogged()
     {
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<QString>("logged");
-
-        QTest::newRow("an amount") << "12.5"
-                                   << "12.5";
-        QTest::newRow("the largest amount") << "1000000.00"
-                                            << "1000000.00";
-        QTest::newRow("one cent over") << "1000000.01"
-                                       << "<10 chars>";
-        QTest::newRow("eight digits") << "13456789"
-                                      << "<8 chars>";
-        QTest::newRow("leading zeros past the length") << "00000000001"
-                                                       << "<11 chars>";
-        QTest::newRow("no entry") << "0.00"
-                                  << "0.00";
-        QTest::newRow("a point typed") << "0."
-                                       << "0.";
-    }
-
-    void loggableAmountText()
-    {
-        QFETCH(QString, text);
-        QFETCH(QString, logged);
-        QCOMPARE(CashierController::loggableAmountText(text), logged);
+        MessageCapture log("cashier.payment");
+        CashierController c;
+        run(c, { "1", "2", ".", "5", "COLLECT" });
+        QCOMPARE(log.starting(QStringLiteral("Cashier collect requested amountCents=1250")).size(), 1);
+        QCOMPARE(log.all().filter(QStringLiteral("12.5")).size(), 0);
     }
 
     void textChangeSignalsInOrder()

@@ -217,15 +217,104 @@ private slots:
         QCOMPARE(storedSettings().value(QStringLiteral("ui/themeMode")).toString(), QStringLiteral("dark"));
     }
 
-    void exportBeforeAnySaveCannotBeRestored()
+    // Whatever the station runs on when it exports, its own backup restores to it: a fresh station
+    // without a settings file, one whose settings still live in the old keys, and files that hold
+    // only what a backup leaves out or what this build does not know.
+    void ownBackupAlwaysRestores_data()
     {
+        QTest::addColumn<QByteArray>("configFile"); // empty: none
+        QTest::addColumn<QString>("legacyThemeMode"); // empty: no old keys
+        const auto configWith = [](const QString& key, const QJsonValue& value) {
+            return json(
+                { { QStringLiteral("version"), 1 }, { QStringLiteral("settings"), QJsonObject { { key, value } } } });
+        };
+        QTest::newRow("fresh station") << QByteArray() << QString();
+        QTest::newRow("settings in the old keys") << QByteArray() << QStringLiteral("dark");
+        QTest::newRow("only the push secret saved")
+            << configWith(QStringLiteral("push/secret"), QStringLiteral("s-1")) << QString();
+        QTest::newRow("only the push address saved")
+            << configWith(QStringLiteral("push/endpointUrl"), QStringLiteral("https://push.example.invalid/n"))
+            << QString();
+        QTest::newRow("only a key of a later build") << configWith(QStringLiteral("ui/laterKey"), 3) << QString();
+    }
+
+    void ownBackupAlwaysRestores()
+    {
+        QFETCH(QByteArray, configFile);
+        QFETCH(QString, legacyThemeMode);
+        if (!configFile.isEmpty())
+            QVERIFY(writeFileModified(configPath(), configFile));
+        if (!legacyThemeMode.isEmpty()) {
+            m_legacy->setValue(QStringLiteral("ui/themeMode"), legacyThemeMode);
+            m_legacy->sync();
+        }
+        const SettingsRecord before = m_store->load(defaultSettings());
+
         auto c = makeController();
-        QVERIFY(c->exportBackup());
-        const QJsonObject backup = QJsonDocument::fromJson(readFileBytes(c->lastBackupPath())).object();
-        QCOMPARE(backup.value(QStringLiteral("settings")).toObject(), QJsonObject());
-        QVERIFY(!c->restoreBackup(c->lastBackupPath()));
-        QCOMPARE(c->errorMessage(), QStringLiteral("备份文件格式不正确"));
-        QVERIFY(!QFileInfo::exists(configPath()));
+        QVERIFY2(c->exportBackup(), qPrintable(c->errorMessage()));
+        const QString path = c->lastBackupPath();
+        QVERIFY(QFileInfo::exists(path));
+
+        // The station changes after the export; the restore takes it back.
+        SettingsValues changed = before.values();
+        changed.sapiVolume = before.values().sapiVolume == 7 ? 8 : 7;
+        changed.themeMode
+            = before.values().themeMode == QStringLiteral("light") ? QStringLiteral("dark") : QStringLiteral("light");
+        QVERIFY(m_store->save(normalizeSettings(changed)));
+        QVERIFY(c->reload());
+        QVERIFY2(c->restoreBackup(path), qPrintable(c->errorMessage()));
+        QVERIFY(c->errorMessage().isEmpty());
+        QCOMPARE(c->sapiVolume(), before.values().sapiVolume);
+        QCOMPARE(c->themeMode(), before.values().themeMode);
+        QVERIFY(m_store->load(defaultSettings()) == before);
+    }
+
+    // The settings file and a backup are written only as regular files: a link in the place of the
+    // settings file (a save, a restore) or of the backup named for an export is refused, and the file
+    // it points to stays as it was, or is not made at all.
+    void neverWrittenThroughALink_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<bool>("dangling");
+        for (const char* operation : { "save", "restore", "export" }) {
+            QTest::addRow("%s over a link to a file", operation) << QString::fromLatin1(operation) << false;
+            QTest::addRow("%s over a dangling link", operation) << QString::fromLatin1(operation) << true;
+        }
+    }
+
+    void neverWrittenThroughALink()
+    {
+        QFETCH(QString, operation);
+        QFETCH(bool, dangling);
+        const QString elsewhere = m_folders->root() + QStringLiteral("/elsewhere");
+        QVERIFY(QDir().mkpath(elsewhere));
+        const QString target = elsewhere + QStringLiteral("/target.json");
+        const QByteArray targetBytes = "{\"mine\": true}\n";
+        if (!dangling)
+            QVERIFY(writeFileModified(target, targetBytes));
+
+        const QString backup = m_folders->root() + QStringLiteral("/backup.json");
+        QString error;
+        QString path;
+        if (operation == QLatin1String("export")) {
+            QVERIFY(QFile::link(target, backup));
+            QVERIFY(!m_store->exportBackup(backup, &path, &error));
+        } else {
+            saveSettings([](SettingsValues& v) { v.sapiVolume = 35; });
+            if (operation == QLatin1String("restore"))
+                QVERIFY2(m_store->exportBackup(backup, &path, &error), qPrintable(error));
+            QVERIFY(QFile::remove(configPath()));
+            QVERIFY(QFile::link(target, configPath()));
+            if (operation == QLatin1String("save"))
+                QVERIFY(!m_store->save(defaultSettings(), &error));
+            else
+                QVERIFY(!m_store->restoreBackup(backup, &path, &error));
+        }
+        QVERIFY2(error.contains(QStringLiteral("不是普通文件")), qPrintable(error));
+        if (dangling)
+            QVERIFY(!QFileInfo::exists(target));
+        else
+            QCOMPARE(readFileBytes(target), targetBytes);
     }
 
     void exportDestinations_data()

@@ -24,11 +24,9 @@ Button {
         const cashier = page.cashierObject()
         if (!cashier)
             return
-        const before = cashier.amountText
         cashier.backspace()
         page.playAndroidTapFeedback("amount-delete")
-        page.a11yLog("amount-delete source=" + source + " before=" + cashier.amountTextForLog(before) + " after="
-                     + cashier.amountTextForLog(cashier.amountText))
+        page.a11yLog("amount-delete source=" + source)
     }
 
     text: "←"

@@ -24,6 +24,12 @@ Button {
     signal activated(string source)
     signal arrowPressed(int key)
 
+    // Digits are never logged: a scanner's keys would spell a customer's code one line at a time.
+    function logKey() {
+        const cashier = page.cashierObject()
+        return cashier ? String(cashier.keyNameForLog(text)) : ""
+    }
+
     function triggerFeedback() {
         page.activeKeypadFeedbackButton = key
         feedbackTimer.restart()
@@ -38,11 +44,11 @@ Button {
         const now = page.nowMs()
         const delta = now - lastActivationAt
         if (delta < 260) {
-            page.a11yLog("keypad-suppressed key=" + text + " source=" + source + " delta=" + delta)
+            page.a11yLog("keypad-suppressed key=" + logKey() + " source=" + source + " delta=" + delta)
             return
         }
         lastActivationAt = now
-        page.a11yLog("keypad-activate key=" + text + " source=" + source + " delta=" + delta)
+        page.a11yLog("keypad-activate key=" + logKey() + " source=" + source + " delta=" + delta)
         triggerFeedback()
         page.playAndroidTapFeedback("keypad")
         activated(source)
@@ -65,7 +71,7 @@ Button {
     }
     Accessible.onFocusedChanged: {
         if (Accessible.focused)
-            page.a11yLog("keypad-focused key=" + text + " " + page.a11yTouchAgeText())
+            page.a11yLog("keypad-focused key=" + logKey() + " " + page.a11yTouchAgeText())
     }
     Keys.onPressed: function (event) {
         // The narrow layout of a desktop window has no other way to type an amount.
@@ -94,7 +100,7 @@ Button {
         onPressed: function (mouse) {
             key.directPressed = true
             key.page.activeKeypadFeedbackButton = key
-            key.page.a11yLog("keypad-pointer-pressed key=" + key.text + " screenReader="
+            key.page.a11yLog("keypad-pointer-pressed key=" + key.logKey() + " screenReader="
                              + key.page.screenReaderTouchModeActive + " touchExplore="
                              + key.page.touchExplorationTouchActive())
             mouse.accepted = true
@@ -102,7 +108,7 @@ Button {
         onReleased: function (mouse) {
             key.directPressed = false
             const inside = key.pointInside(mouse.x, mouse.y)
-            key.page.a11yLog("keypad-pointer-released key=" + key.text + " inside=" + inside)
+            key.page.a11yLog("keypad-pointer-released key=" + key.logKey() + " inside=" + inside)
             if (inside)
                 key.triggerActivation("mouse")
             else
@@ -111,7 +117,7 @@ Button {
         }
         onCanceled: {
             key.directPressed = false
-            key.page.a11yLog("keypad-pointer-canceled key=" + key.text)
+            key.page.a11yLog("keypad-pointer-canceled key=" + key.logKey())
             key.dropFeedback()
         }
     }

@@ -502,15 +502,13 @@ function amountOfEndedPayment(page, field) {
             && page.paymentStateIsFinal(String(page.paymentControllerObject().stateText))
 }
 
-// A key of the desktop keypad goes to the cashier's amount; the accessibility log records the change.
+// A key of the desktop keypad goes to the cashier's amount; the accessibility log records the key, not the amount.
 function pressKeypadKey(page, key, source) {
     const cashier = page.cashierObject()
     if (!cashier)
         return
-    const before = cashier.amountText
     pressAmountKey(page, key)
-    page.a11yLog("keypad-press key=" + key + " source=" + source + " before=" + cashier.amountTextForLog(before)
-                 + " after=" + cashier.amountTextForLog(cashier.amountText))
+    page.a11yLog("keypad-press key=" + cashier.keyNameForLog(key) + " source=" + source)
 }
 
 function stopBarcodePaymentConfirmPrompt(page) {

@@ -15,5 +15,5 @@ QtObject {
     function collect() { return false }
     function endEntry() {}
     function clearErrorMessage() { errorMessage = "" }
-    function amountTextForLog(text) { return text }
+    function keyNameForLog(key) { return /^[0-9]+$/.test(key) ? "digit" : key }
 }
