@@ -279,7 +279,7 @@ public:
     // refusal that charged nothing ends the unknown outcome; a lost, busy, rate-limited or in-progress
     // answer, or a lookup that never went out, leaves it. The cashier who has checked that the customer
     // was not charged may end it too. Clearing the retail state keeps it, and so does a restart: it is
-    // on disk, without the payment code, from the moment the pay goes out.
+    // on disk, without the customer's codes, from the moment the pay goes out.
     Q_INVOKABLE bool lookUpZelRetailPayment();
     Q_INVOKABLE void dismissZelRetailPaymentUnknown();
     Q_INVOKABLE void clearZelRetailState();
@@ -312,9 +312,10 @@ private:
     QString m_zelInventoryActionJson;
     // The body of the pay whose outcome is unknown, kept for the lookup to send again; it holds the
     // customer's payment code, so it is never logged and is dropped once the outcome is known. The
-    // copy on disk never holds the code: after a restart the lookup goes without it.
+    // copy on disk holds none of the customer's codes: after a restart the lookup goes without them.
     QJsonObject m_zelRetailUnknownPay;
     ZelRetailUnknownPayStore m_zelRetailUnknownStore;
+    bool m_zelRetailUnknownPayRestored = false; // the kept pay came from disk, without the codes
     QDateTime m_zelRetailPayStartedAt; // when the last pay went out
     // The order amount of that pay as last quoted, -1 when no quote was for its cart.
     qint64 m_zelRetailUnknownAmountCents = -1;

@@ -276,7 +276,11 @@ bool GroupBuyController::takeZelRetailPayAnswer(
     const QString key = body.value("idempotencyKey"_L1).toString();
     const ZelRetailPayAnswer answer = readZelRetailPayAnswer(result);
     // A resend that never went out says nothing of the first pay, which may have charged the customer.
-    const bool unknown = resent ? !answer.isKnown() : answer.outcome == ZelRetailPayAnswer::Outcome::Unknown;
+    // Nor does a refusal of a pay restored without the customer's codes: it may be refused for them.
+    const bool refusedWithoutCodes
+        = resent && m_zelRetailUnknownPayRestored && answer.outcome == ZelRetailPayAnswer::Outcome::Refused;
+    const bool unknown
+        = refusedWithoutCodes || (resent ? !answer.isKnown() : answer.outcome == ZelRetailPayAnswer::Outcome::Unknown);
     if (unknown) {
         qCWarning(lcGroupBuy).noquote() << "ZEL retail pay outcome unknown: store="
                 + body.value("storeId"_L1).toString() + " key=" + key + " resent=" + (resent ? u"yes"_s : u"no"_s)
@@ -347,7 +351,7 @@ void GroupBuyController::dismissZelRetailPaymentUnknown()
     setErrorMessage(QString());
 }
 
-// A pay left unknown by an earlier run, on screen again; without the customer's code, which was
+// A pay left unknown by an earlier run, on screen again; without the customer's codes, which were
 // never written down, the lookup sends the rest of the body under the same key.
 void GroupBuyController::restoreZelRetailUnknownPay()
 {
@@ -357,6 +361,7 @@ void GroupBuyController::restoreZelRetailUnknownPay()
     qCWarning(lcGroupBuy).noquote() << "ZEL retail pay with unknown outcome restored: key=" + kept->idempotencyKey()
             + " store=" + kept->body.value("storeId"_L1).toString();
     m_zelRetailPayStartedAt = kept->startedAt;
+    m_zelRetailUnknownPayRestored = true;
     m_zelRetailUnknownPay = kept->body;
     m_zelRetailUnknownAmountCents = kept->amountCents;
     emit zelRetailPaymentUnknownChanged();
@@ -372,6 +377,8 @@ void GroupBuyController::setZelRetailUnknownPay(const QJsonObject& body, qint64 
         m_zelRetailUnknownStore.save({ body, amountCents, m_zelRetailPayStartedAt });
     m_zelRetailUnknownPay = body;
     m_zelRetailUnknownAmountCents = body.isEmpty() ? -1 : amountCents;
+    if (body.isEmpty())
+        m_zelRetailUnknownPayRestored = false;
     if (wasUnknown != zelRetailPaymentUnknown() || wasAmount != m_zelRetailUnknownAmountCents)
         emit zelRetailPaymentUnknownChanged();
 }

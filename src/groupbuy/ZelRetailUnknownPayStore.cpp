@@ -17,6 +17,17 @@ namespace {
 
 const QString payKey = u"pay"_s;
 
+// What identifies the customer or pays for the sale: a payment code is good for one charge, a member
+// code draws on a balance. None is written down; the platform finds a pay it knows by its key.
+const QLatin1StringView customerKeys[] = { "paymentCode"_L1, "memberCode"_L1, "rightsCode"_L1, "rightsPhone"_L1 };
+
+QJsonObject withoutCustomer(QJsonObject body)
+{
+    for (const QLatin1StringView key : customerKeys)
+        body.remove(key);
+    return body;
+}
+
 } // namespace
 
 QString ZelRetailUnknownPay::idempotencyKey() const
@@ -27,7 +38,7 @@ QString ZelRetailUnknownPay::idempotencyKey() const
 bool ZelRetailUnknownPay::isValid() const
 {
     return !idempotencyKey().isEmpty() && !body.value("storeId"_L1).toString().trimmed().isEmpty()
-        && !body.value("items"_L1).toArray().isEmpty() && !body.contains("paymentCode"_L1);
+        && !body.value("items"_L1).toArray().isEmpty();
 }
 
 ZelRetailUnknownPayStore::ZelRetailUnknownPayStore(const QString& filePath)
@@ -49,8 +60,7 @@ std::optional<ZelRetailUnknownPay> ZelRetailUnknownPayStore::load() const
     if (kept.isEmpty())
         return std::nullopt;
     ZelRetailUnknownPay pay;
-    pay.body = kept.value("body"_L1).toObject();
-    pay.body.remove("paymentCode"_L1);
+    pay.body = withoutCustomer(kept.value("body"_L1).toObject());
     const std::optional<qint64> cents = JsonRead::toInt64(kept.value("amountCents"_L1));
     pay.amountCents = cents && Money::isPaymentAmount(*cents) ? *cents : -1;
     pay.startedAt = QDateTime::fromString(kept.value("startedAt"_L1).toString(), Qt::ISODateWithMs);
@@ -63,10 +73,8 @@ std::optional<ZelRetailUnknownPay> ZelRetailUnknownPayStore::load() const
 
 bool ZelRetailUnknownPayStore::save(const ZelRetailUnknownPay& pay)
 {
-    QJsonObject body = pay.body;
-    // The customer's code is good for one charge and is never written down.
-    body.remove("paymentCode"_L1);
-    QJsonObject kept { { u"body"_s, body }, { u"startedAt"_s, pay.startedAt.toUTC().toString(Qt::ISODateWithMs) } };
+    QJsonObject kept { { u"body"_s, withoutCustomer(pay.body) },
+        { u"startedAt"_s, pay.startedAt.toUTC().toString(Qt::ISODateWithMs) } };
     if (Money::isPaymentAmount(pay.amountCents))
         kept.insert("amountCents"_L1, pay.amountCents);
     QString error;

@@ -7,9 +7,9 @@
 #include <optional>
 
 // A counter-sale pay whose outcome is unknown, as the station keeps it: the body to send again
-// under its key, without the customer's payment code, and the amount quoted for it.
+// under its key, without the customer's codes, and the amount quoted for it.
 struct ZelRetailUnknownPay {
-    QJsonObject body; // never holds "paymentCode"
+    QJsonObject body; // as kept: without "paymentCode", "memberCode", "rightsCode", "rightsPhone"
     qint64 amountCents = -1; // -1 when no quote was for its cart
     QDateTime startedAt;
 
@@ -27,7 +27,8 @@ public:
 
     QString filePath() const { return m_filePath; }
     std::optional<ZelRetailUnknownPay> load() const;
-    // Keeps the pay in place of any earlier one; the payment code is left out whatever the body holds.
+    // Keeps the pay in place of any earlier one; the customer's codes are left out whatever the body
+    // holds, so a resend after a restart can charge nobody anew.
     bool save(const ZelRetailUnknownPay& pay);
     // True when nothing is kept any more.
     bool remove();

@@ -639,33 +639,41 @@ void tst_ZelRetail::unknownPaySurvivesRestart()
     s.zel.platform.installDemoRetail();
     QVERIFY(s.signIn());
     const QString water = uR"([{"productId":"p-water"}])"_s;
+    const QString member = u"ZELMC_DEMO01"_s;
     const QString code = QString::fromLatin1(FakeStorePlatform::demoRetailLostAnswerCode);
-    QVERIFY(s.controller.quoteZelRetailOrder(u"s-1"_s, water, QString(), false, true));
-    QVERIFY(!s.controller.payZelRetailOrder(u"s-1"_s, water, QString(), false, true, code, u"key-1"_s));
+    QVERIFY(s.controller.quoteZelRetailOrder(u"s-1"_s, water, member, false, true));
+    QVERIFY(!s.controller.payZelRetailOrder(u"s-1"_s, water, member, false, true, code, u"key-1"_s));
     QVERIFY(s.controller.zelRetailPaymentUnknown());
     const QJsonObject firstPay = s.lastBody(payPath);
     QCOMPARE(firstPay.value(u"paymentCode"_s).toString(), code);
 
-    // Kept for the owner only, and without the customer's code.
+    // Kept for the owner only, and without the customer's codes.
     const QByteArray kept = fileBytes(keptPayPath());
     QVERIFY2(kept.contains("key-1"), kept.constData());
-    QVERIFY2(!kept.contains(code.toLatin1()) && !kept.contains("paymentCode"), kept.constData());
+    for (const QByteArray& secret : { code.toLatin1(), member.toLatin1(), QByteArray("paymentCode") })
+        QVERIFY2(!kept.contains(secret), kept.constData());
     QCOMPARE(fileMode(keptPayPath()), 0600);
 
     // The station starts again over the same data folder.
     std::unique_ptr<GroupBuyRepository> repository = s.zel.makeRepository();
     auto restarted = std::make_unique<GroupBuyController>(repository.get(), s.zel.settings.get());
     QVERIFY(restarted->zelRetailPaymentUnknown());
-    QCOMPARE(restarted->zelRetailUnknownPaymentText(), u"有一笔 2.00 元的商品收款结果未知"_s);
+    QCOMPARE(restarted->zelRetailUnknownPaymentText(), u"有一笔 1.90 元的商品收款结果未知"_s);
     QVERIFY(signInToStorePlatform(s.zel.platform, *restarted));
     QVERIFY(
         !restarted->payZelRetailOrder(u"s-1"_s, water, QString(), false, true, u"134567890123456789"_s, u"key-2"_s));
     QCOMPARE(s.count(payPath), 1);
 
-    // The lookup sends the kept pay under its key, without the code, and hears of the order.
+    // Sent without the codes, a refusal may be about them: it says nothing of the key's order.
+    s.zel.platform.scriptReply(payPath, FakeStorePlatform::rejection(u"请扫描付款码"_s));
+    QVERIFY(!restarted->lookUpZelRetailPayment());
+    QVERIFY(restarted->zelRetailPaymentUnknown());
+
+    // The lookup sends the kept pay under its key and hears of the order.
     QVERIFY2(restarted->lookUpZelRetailPayment(), qPrintable(restarted->errorMessage()));
     QJsonObject resent = firstPay;
     resent.remove(u"paymentCode"_s);
+    resent.remove(u"memberCode"_s);
     QCOMPARE(s.lastBody(payPath), resent);
     QVERIFY(!restarted->zelRetailPaymentUnknown());
     const QJsonObject paid = json(restarted->zelRetailPaymentJson()).toObject();
