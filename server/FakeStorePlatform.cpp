@@ -163,8 +163,11 @@ void FakeStorePlatform::route(const QString& apiPath, std::function<FakeReply(co
                 reply.closeConnection = true;
             else if (auto it = m_scripts.find(apiPath); it != m_scripts.end() && !it->isEmpty())
                 reply = it->takeFirst();
-            else
+            else {
                 reply = handler(request);
+                if (auto after = m_afterScripts.find(apiPath); after != m_afterScripts.end() && !after->isEmpty())
+                    reply = after->takeFirst();
+            }
             if (m_heldPaths.contains(apiPath))
                 m_held.append({ reply, std::move(respond) });
             else

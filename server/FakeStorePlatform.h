@@ -33,6 +33,9 @@ public:
     // The next answers of a path, in order, whatever the request (checks are skipped).
     void scriptReply(const QString& apiPath, const FakeReply& reply);
     void scriptRejection(const QString& apiPath, const QString& message, int httpStatus = 200);
+    // The next answers of a path, in order, in place of what its route answered: the route still
+    // handles the request first (a pay is charged), and this goes back instead.
+    void answerAfterHandling(const QString& apiPath, const FakeReply& reply) { m_afterScripts[apiPath].append(reply); }
     // Keeps the answers of a path until released (a silent route until then).
     void holdRoute(const QString& apiPath);
     // Every request to the path loses its connection without an answer, however often the
@@ -64,7 +67,10 @@ public:
     // "ZELMC_DEMO…" with a balance, rights cards by mobile number, a quote with the member's price,
     // payments that settle on their first poll (one per idempotency key: a pay sent again under its
     // key answers with that key's order and charges nothing again), quick products and restocks.
+    // The customer code demoRetailLostAnswerCode is charged at once and its answer lost to a
+    // gateway's timeout page; the pay sent again under its key answers with the order, paid.
     void installDemoRetail();
+    static constexpr const char* demoRetailLostAnswerCode = "138999999999999999";
     // The demo's after-sales: a refund request and a message, an appointment, and one paid order
     // whose refund the password "demo1234" or a WeChat scan (confirmed on the third poll) allows.
     void installDemoBusiness();
@@ -193,6 +199,7 @@ private:
     QHash<QString, Device> m_devices;
     QSet<QByteArray> m_usedNonces;
     QHash<QString, QList<FakeReply>> m_scripts;
+    QHash<QString, QList<FakeReply>> m_afterScripts;
     QSet<QString> m_heldPaths;
     QSet<QString> m_droppedPaths;
     QList<std::pair<FakeReply, FakeBackend::Responder>> m_held;

@@ -166,6 +166,15 @@ FakeReply FakeStorePlatform::demoRetailPay(const RecordedRequest& request)
     });
     if (!key.isEmpty())
         m_demoRetailByKey.insert(key, order);
+    // The customer is charged and a proxy times out on the way back: the station never hears of it.
+    if (request.json().value(QStringLiteral("paymentCode")).toString() == QLatin1String(demoRetailLostAnswerCode)) {
+        FakeReply lost;
+        lost.status = 504;
+        lost.contentType = "text/html";
+        lost.body = "<html><head><title>504 Gateway Time-out</title></head><body><h1>504 Gateway Time-out</h1>"
+                    "<hr>nginx</body></html>";
+        return lost;
+    }
     QJsonObject pending = order;
     pending.insert(QStringLiteral("status"), QStringLiteral("pending"));
     return FakeReply::json(ok(QJsonObject { { QStringLiteral("order"), pending } }));

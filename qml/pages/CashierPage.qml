@@ -2381,7 +2381,6 @@ Item {
     function retailPaymentIsFailed(result) { return RetailCheckout.paymentIsFailed(result) }
     function retailPaymentOrderIdFromResult(result) { return RetailCheckout.paymentOrderId(result) }
     function retailPollPayment() { RetailCheckout.pollPayment(page) }
-    function retailLookUpPayment() { RetailCheckout.lookUpPayment(page) }
     function retailDismissPaymentUnknown() { return RetailCheckout.dismissUnknown(page) }
     function retailPaymentSucceeded(result) { RetailCheckout.paymentSucceeded(page, result) }
     function retailPaymentFailed(result) { RetailCheckout.paymentFailed(page, result) }

@@ -78,6 +78,7 @@ GroupBuyController::GroupBuyController(GroupBuyRepository* repository, QSettings
     , m_settings(settings)
 {
     loadZelRememberedLogin();
+    restoreZelRetailUnknownPay();
 }
 
 GroupBuyController::~GroupBuyController() = default;

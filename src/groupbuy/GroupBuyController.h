@@ -3,7 +3,9 @@
 #include "backend/ApiResult.h"
 #include "core/Clock.h"
 #include "core/ReceiptOptions.h"
+#include "groupbuy/ZelRetailUnknownPayStore.h"
 
+#include <QDateTime>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
@@ -273,10 +275,11 @@ public:
     Q_INVOKABLE bool pollZelRetailPayment(const QString& orderId);
     // While a pay's outcome is unknown no other pay is sent. The lookup sends that pay again, the same
     // body under the same key: the platform answers a key it knows with the order that key made and
-    // charges nothing again. Its answer is read as a pay's, and its own word (an order, or a refusal)
-    // ends the unknown outcome; a lookup whose answer is lost again, or that never went out, leaves it.
-    // The cashier who has checked that the customer was not charged may end it too. Clearing the
-    // retail state keeps it.
+    // charges nothing again. Only an answer that names the key's order (paid, awaited, closed) or a
+    // refusal that charged nothing ends the unknown outcome; a lost, busy, rate-limited or in-progress
+    // answer, or a lookup that never went out, leaves it. The cashier who has checked that the customer
+    // was not charged may end it too. Clearing the retail state keeps it, and so does a restart: it is
+    // on disk, without the customer's codes, from the moment the pay goes out.
     Q_INVOKABLE bool lookUpZelRetailPayment();
     Q_INVOKABLE void dismissZelRetailPaymentUnknown();
     Q_INVOKABLE void clearZelRetailState();
@@ -295,7 +298,8 @@ private:
     bool retailCallRefused();
     bool retailCallFailed(const ApiResult& result, const QString& fallback);
     std::optional<QJsonArray> retailItemsOrRefuse(const QString& storeId, const QString& itemsJson);
-    bool takeZelRetailPayAnswer(const ApiResult& result, const QJsonObject& body, bool resent);
+    bool takeZelRetailPayAnswer(const ApiResult& result, const QJsonObject& body, bool resent, qint64 amountCents);
+    void restoreZelRetailUnknownPay();
     void setZelRetailUnknownPay(const QJsonObject& body, qint64 amountCents = -1);
     qint64 quotedZelRetailAmountCents(const QJsonObject& payBody) const;
 
@@ -306,9 +310,13 @@ private:
     QString m_zelRetailPaymentJson;
     QString m_zelInventoryProductsJson;
     QString m_zelInventoryActionJson;
-    // The body of the pay whose answer was lost, kept for the lookup to send again; it holds the
-    // customer's payment code, so it is never logged and is dropped once the outcome is known.
+    // The body of the pay whose outcome is unknown, kept for the lookup to send again; it holds the
+    // customer's payment code, so it is never logged and is dropped once the outcome is known. The
+    // copy on disk holds none of the customer's codes: after a restart the lookup goes without them.
     QJsonObject m_zelRetailUnknownPay;
+    ZelRetailUnknownPayStore m_zelRetailUnknownStore;
+    bool m_zelRetailUnknownPayRestored = false; // the kept pay came from disk, without the codes
+    QDateTime m_zelRetailPayStartedAt; // when the last pay went out
     // The order amount of that pay as last quoted, -1 when no quote was for its cart.
     qint64 m_zelRetailUnknownAmountCents = -1;
     // What the last quote that answered was asked for; empty when there is none.

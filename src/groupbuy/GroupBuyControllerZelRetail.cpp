@@ -5,8 +5,10 @@
 #include "GroupBuyLogging.h"
 #include "GroupBuyRepository.h"
 #include "ZelRetailItems.h"
+#include "ZelRetailPayAnswer.h"
 #include "backend/ApiResultJson.h"
 #include "backend/TolerantJson.h"
+#include "core/JsonRead.h"
 #include "core/Money.h"
 
 #include <QDateTime>
@@ -25,6 +27,26 @@ const QString retailEmptyObject = u"{}"_s;
 const QString retailPaymentUnknownText
     = u"网络中断或超时，付款结果未知：请先查询付款结果，核实顾客是否已扣款，再决定是否重新收款"_s;
 const QString retailLookupUnknownText = u"付款结果查询失败：%1。付款结果仍未知，请稍后重新查询或核实顾客是否已扣款"_s;
+const QString retailAnswerNamesNoOrderText = u"收款平台的应答未说明订单状态"_s;
+
+const char* payOutcomeName(ZelRetailPayAnswer::Outcome outcome)
+{
+    switch (outcome) {
+    case ZelRetailPayAnswer::Outcome::NotSent:
+        return "not-sent";
+    case ZelRetailPayAnswer::Outcome::Unknown:
+        return "unknown";
+    case ZelRetailPayAnswer::Outcome::Paid:
+        return "paid";
+    case ZelRetailPayAnswer::Outcome::Awaiting:
+        return "awaiting";
+    case ZelRetailPayAnswer::Outcome::Closed:
+        return "closed";
+    case ZelRetailPayAnswer::Outcome::Refused:
+        return "refused";
+    }
+    return "unknown";
+}
 
 bool isRetailMobileNumber(const QString& text)
 {
@@ -238,31 +260,40 @@ bool GroupBuyController::payZelRetailOrder(const QString& storeId, const QString
     addCustomerKeys(body, memberCode, QString(), rightsIdentity, rightsScannedCode, rightsCardTypeId);
     if (!paymentCode.trimmed().isEmpty())
         body.insert("paymentCode"_L1, paymentCode.trimmed());
+    const qint64 amountCents = quotedZelRetailAmountCents(body);
+    // On disk before it goes out: a crash or a quit while the platform works on it must not lose it.
+    m_zelRetailPayStartedAt = QDateTime::currentDateTimeUtc();
+    m_zelRetailUnknownStore.save({ body, amountCents, m_zelRetailPayStartedAt });
     const ApiResult result = m_repository->payZelRetailOrder(body, m_zelAccount, m_zelPassword);
-    return takeZelRetailPayAnswer(result, body, false);
+    return takeZelRetailPayAnswer(result, body, false, amountCents);
 }
 
-// A pay's answer, first sent or sent again for a lost answer. A lost answer leaves the outcome
-// unknown and keeps the body to send again; anything else is the platform's word on the pay.
-bool GroupBuyController::takeZelRetailPayAnswer(const ApiResult& result, const QJsonObject& body, bool resent)
+// A pay's answer, first sent or sent again for an unknown outcome. Only the platform's word on the
+// key's order, or a refusal that charged nothing, ends it; anything else keeps the body to send again.
+bool GroupBuyController::takeZelRetailPayAnswer(
+    const ApiResult& result, const QJsonObject& body, bool resent, qint64 amountCents)
 {
     const QString key = body.value("idempotencyKey"_L1).toString();
-    // A resend that never reached the platform, or whose answer is not its own, says nothing of the
-    // first pay, which may still have charged the customer.
-    const bool platformWord = result.isSuccess() || (result.requestSent && result.answerComplete);
-    const bool unknown = resent ? !platformWord : result.isAnswerLost();
+    const ZelRetailPayAnswer answer = readZelRetailPayAnswer(result);
+    // A resend that never went out says nothing of the first pay, which may have charged the customer.
+    // Nor does a refusal of a pay restored without the customer's codes: it may be refused for them.
+    const bool refusedWithoutCodes
+        = resent && m_zelRetailUnknownPayRestored && answer.outcome == ZelRetailPayAnswer::Outcome::Refused;
+    const bool unknown
+        = refusedWithoutCodes || (resent ? !answer.isKnown() : answer.outcome == ZelRetailPayAnswer::Outcome::Unknown);
     if (unknown) {
-        qCWarning(lcGroupBuy).noquote() << "ZEL retail pay answer lost, outcome unknown: store="
+        qCWarning(lcGroupBuy).noquote() << "ZEL retail pay outcome unknown: store="
                 + body.value("storeId"_L1).toString() + " key=" + key + " resent=" + (resent ? u"yes"_s : u"no"_s)
-                + " httpStatus=" + QString::number(result.httpStatus);
-        setZelRetailUnknownPay(body, resent ? m_zelRetailUnknownAmountCents : quotedZelRetailAmountCents(body));
-        setErrorMessage(
-            resent ? retailLookupUnknownText.arg(apiErrorText(result, u"未收到应答"_s)) : retailPaymentUnknownText);
+                + " httpStatus=" + QString::number(result.httpStatus) + " code=" + QString::number(result.code);
+        setZelRetailUnknownPay(body, amountCents);
+        const QString reason
+            = result.isSuccess() ? retailAnswerNamesNoOrderText : apiErrorText(result, u"未收到应答"_s);
+        setErrorMessage(resent ? retailLookupUnknownText.arg(reason) : retailPaymentUnknownText);
         return false;
     }
-    if (resent)
-        qCInfo(lcGroupBuy).noquote() << "ZEL retail pay with lost answer sent again and answered: key=" + key
-                + " code=" + QString::number(result.code);
+    qCInfo(lcGroupBuy).noquote() << "ZEL retail pay answered: key=" + key + " resent=" + (resent ? u"yes"_s : u"no"_s)
+            + " outcome=" + QString::fromLatin1(payOutcomeName(answer.outcome))
+            + " code=" + QString::number(result.code);
     setZelRetailUnknownPay(QJsonObject());
     if (retailCallFailed(result, u"线下收银付款失败"_s))
         return false;
@@ -294,8 +325,20 @@ bool GroupBuyController::lookUpZelRetailPayment()
         return false;
     // Copied: the answer may drop the kept body.
     const QJsonObject body = m_zelRetailUnknownPay;
+    // Under another account or store the platform would not find the key, and its refusal would
+    // say nothing of this pay.
+    const QString account = body.value("operatorAccount"_L1).toString().trimmed();
+    if (!account.isEmpty() && account.compare(m_zelAccount.trimmed(), Qt::CaseInsensitive) != 0) {
+        setErrorMessage(u"该笔收款由Zelmart账号 %1 发起，请用该账号登录后再查询付款结果"_s.arg(account));
+        return false;
+    }
+    const QString storeId = body.value("storeId"_L1).toString().trimmed();
+    if (!storeId.isEmpty() && storeId != m_zelStoreId.trimmed()) {
+        setErrorMessage(u"该笔收款在Zelmart门店 %1 发起，请切换到该门店后再查询付款结果"_s.arg(storeId));
+        return false;
+    }
     const ApiResult result = m_repository->payZelRetailOrder(body, m_zelAccount, m_zelPassword);
-    return takeZelRetailPayAnswer(result, body, true);
+    return takeZelRetailPayAnswer(result, body, true, m_zelRetailUnknownAmountCents);
 }
 
 void GroupBuyController::dismissZelRetailPaymentUnknown()
@@ -308,12 +351,34 @@ void GroupBuyController::dismissZelRetailPaymentUnknown()
     setErrorMessage(QString());
 }
 
+// A pay left unknown by an earlier run, on screen again; without the customer's codes, which were
+// never written down, the lookup sends the rest of the body under the same key.
+void GroupBuyController::restoreZelRetailUnknownPay()
+{
+    const std::optional<ZelRetailUnknownPay> kept = m_zelRetailUnknownStore.load();
+    if (!kept)
+        return;
+    qCWarning(lcGroupBuy).noquote() << "ZEL retail pay with unknown outcome restored: key=" + kept->idempotencyKey()
+            + " store=" + kept->body.value("storeId"_L1).toString();
+    m_zelRetailPayStartedAt = kept->startedAt;
+    m_zelRetailUnknownPayRestored = true;
+    m_zelRetailUnknownPay = kept->body;
+    m_zelRetailUnknownAmountCents = kept->amountCents;
+    emit zelRetailPaymentUnknownChanged();
+}
+
 void GroupBuyController::setZelRetailUnknownPay(const QJsonObject& body, qint64 amountCents)
 {
     const bool wasUnknown = zelRetailPaymentUnknown();
     const qint64 wasAmount = m_zelRetailUnknownAmountCents;
+    if (body.isEmpty())
+        m_zelRetailUnknownStore.remove();
+    else if (m_zelRetailUnknownPay != body || wasAmount != amountCents)
+        m_zelRetailUnknownStore.save({ body, amountCents, m_zelRetailPayStartedAt });
     m_zelRetailUnknownPay = body;
     m_zelRetailUnknownAmountCents = body.isEmpty() ? -1 : amountCents;
+    if (body.isEmpty())
+        m_zelRetailUnknownPayRestored = false;
     if (wasUnknown != zelRetailPaymentUnknown() || wasAmount != m_zelRetailUnknownAmountCents)
         emit zelRetailPaymentUnknownChanged();
 }
@@ -333,8 +398,11 @@ qint64 GroupBuyController::quotedZelRetailAmountCents(const QJsonObject& payBody
     const QJsonObject quote = QJsonDocument::fromJson(m_zelRetailQuoteJson.toUtf8()).object();
     for (const QLatin1StringView key : { "amountCents"_L1, "totalAmountCents"_L1 }) {
         const QJsonValue value = quote.value(key);
-        if (value.isDouble() && value.toDouble() >= 0)
-            return qRound64(value.toDouble());
+        if (!value.isDouble())
+            continue;
+        // An amount no payment could be made for names no sale.
+        const qint64 cents = JsonRead::numberToInt64(value);
+        return Money::isPaymentAmount(cents) ? cents : -1;
     }
     return -1;
 }

@@ -1,3 +1,4 @@
+#include "FileModes.h"
 #include "StorePlatformSession.h"
 #include "ZelFixture.h"
 #include "groupbuy/GroupBuyController.h"
@@ -6,6 +7,7 @@
 #include <QJsonDocument>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QUrlQuery>
 
 Q_DECLARE_METATYPE(FakeReply)
@@ -46,6 +48,39 @@ void addLostPayAnswers()
     QTest::newRow("HTML page with status 200") << gatewayPage(200, "<!DOCTYPE html><html>系统维护中</html>");
     QTest::newRow("body cut where no length marks its end") << cut;
     QTest::newRow("connection dropped after the request") << dropped;
+}
+
+// The platform's envelope of a refusal, with the HTTP status it came under.
+FakeReply envelope(int httpStatus, int code, const QString& message)
+{
+    return FakeReply::json(QJsonObject { { u"code"_s, code }, { u"message"_s, message } }, httpStatus);
+}
+
+// Answers that speak of the platform's load, not of the pay: none of them says whether it charged.
+void addBusyPayAnswers()
+{
+    QTest::addColumn<FakeReply>("answer");
+    const QList<std::pair<const char*, FakeReply>> answers {
+        { "200 code 50001 系统繁忙", envelope(200, 50001, u"系统繁忙"_s) },
+        { "503 服务繁忙", envelope(503, 503, u"服务繁忙"_s) },
+        { "429 请求过于频繁", envelope(429, 429, u"请求过于频繁"_s) },
+        { "409 请求正在处理中", envelope(409, 409, u"请求正在处理中，请勿重复提交"_s) },
+        { "503 gateway page", gatewayPage(503, "<html><h1>503 Service Temporarily Unavailable</h1></html>") },
+    };
+    for (const auto& [name, answer] : answers)
+        QTest::newRow(name) << answer;
+}
+
+// Where the station keeps a counter-sale pay whose outcome is unknown.
+QString keptPayPath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + u"/zel-retail-unknown-pay.json"_s;
+}
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 QJsonValue json(const QString& text)
@@ -115,6 +150,13 @@ private slots:
     void lostPayAnswerIsUnknown();
     void lookupEndsUnknown_data();
     void lookupEndsUnknown();
+    void busyAnswerToFirstPayKeepsUnknown_data();
+    void busyAnswerToFirstPayKeepsUnknown();
+    void busyAnswerToLookupKeepsUnknown_data();
+    void busyAnswerToLookupKeepsUnknown();
+    void unknownPaySurvivesRestart();
+    void quotedAmountOutOfRange_data();
+    void quotedAmountOutOfRange();
     void refusalsSendNothing_data();
     void refusalsSendNothing();
     void quickProductBody();
@@ -420,6 +462,12 @@ void tst_ZelRetail::lookupEndsUnknown_data()
     // The platform's own no to the pay: nobody was charged under the key.
     QTest::newRow("refused") << FakeStorePlatform::rejection(u"付款码已过期"_s) << false << false << true << u"{}"_s
                              << u"付款码已过期"_s;
+    // A success that names no order and no state, and a refusal outside the platform's client errors,
+    // say nothing of the key.
+    QTest::newRow("answer naming no order") << okReply(QJsonObject { { u"accepted"_s, true } }) << false << false
+                                            << false << u"{}"_s << stillUnknown.arg(u"收款平台的应答未说明订单状态"_s);
+    QTest::newRow("refusal outside the client errors") << envelope(200, 10086, u"订单处理异常"_s) << false << false
+                                                       << false << u"{}"_s << stillUnknown.arg(u"订单处理异常"_s);
     QTest::newRow("gateway page") << gatewayPage(502, "<html>502 Bad Gateway</html>") << false << false << false
                                   << u"{}"_s << stillUnknown.arg(u"服务器返回的数据无法识别，请稍后重试"_s);
     QTest::newRow("dropped") << dropped << false << false << false << u"{}"_s << QString();
@@ -495,6 +543,179 @@ void tst_ZelRetail::lookupEndsUnknown()
     QVERIFY(!s.controller.zelRetailPaymentUnknown());
     QCOMPARE(s.zel.platform.requestsTo(payPath).last().json(), firstPay);
     QCOMPARE(updated.count(), 1);
+}
+
+void tst_ZelRetail::busyAnswerToFirstPayKeepsUnknown_data()
+{
+    addBusyPayAnswers();
+}
+
+void tst_ZelRetail::busyAnswerToFirstPayKeepsUnknown()
+{
+    QFETCH(FakeReply, answer);
+    Station s;
+    QVERIFY(s.zel.isValid());
+    s.zel.platform.installDemoRetail();
+    QVERIFY(s.signIn());
+    const QString water = uR"([{"productId":"p-water"}])"_s;
+    QVERIFY(s.controller.quoteZelRetailOrder(u"s-1"_s, water, QString(), false, true));
+    QSignalSpy updated(&s.controller, &GroupBuyController::zelRetailPaymentUpdated);
+    // The platform charges the customer, then answers with its load instead of the pay.
+    s.zel.platform.answerAfterHandling(payPath, answer);
+
+    QVERIFY(
+        !s.controller.payZelRetailOrder(u"s-1"_s, water, QString(), false, true, u"134567890123456789"_s, u"key-1"_s));
+    QVERIFY(s.controller.zelRetailPaymentUnknown());
+    QCOMPARE(s.controller.errorMessage(), unknownText);
+    QCOMPARE(s.controller.zelRetailUnknownPaymentText(), u"有一笔 2.00 元的商品收款结果未知"_s);
+    QCOMPARE(updated.count(), 0);
+    // A touched cart comes back with a new key: it is not charged a second time.
+    QVERIFY(
+        !s.controller.payZelRetailOrder(u"s-1"_s, water, QString(), false, true, u"134567890123456780"_s, u"key-2"_s));
+    QCOMPARE(s.count(payPath), 1);
+
+    // The lookup finds the key's order paid: one order for the one sale.
+    QVERIFY2(s.controller.lookUpZelRetailPayment(), qPrintable(s.controller.errorMessage()));
+    QVERIFY(!s.controller.zelRetailPaymentUnknown());
+    const QList<RecordedRequest> pays = s.zel.platform.requestsTo(payPath);
+    QCOMPARE(pays.size(), 2);
+    QCOMPARE(pays.last().json().value(u"idempotencyKey"_s).toString(), u"key-1"_s);
+    const QJsonObject paid = json(s.controller.zelRetailPaymentJson()).toObject();
+    QCOMPARE(paid.value(u"paid"_s), QJsonValue(true));
+    QCOMPARE(paid.value(u"order"_s).toObject().value(u"orderNo"_s).toString(), u"ZR20260001"_s);
+    QCOMPARE(updated.count(), 1);
+}
+
+void tst_ZelRetail::busyAnswerToLookupKeepsUnknown_data()
+{
+    addBusyPayAnswers();
+}
+
+void tst_ZelRetail::busyAnswerToLookupKeepsUnknown()
+{
+    QFETCH(FakeReply, answer);
+    Station s;
+    QVERIFY(s.zel.isValid());
+    s.zel.platform.installDemoRetail();
+    QVERIFY(s.signIn());
+    const QString water = uR"([{"productId":"p-water"}])"_s;
+    QVERIFY(s.controller.quoteZelRetailOrder(u"s-1"_s, water, QString(), false, true));
+    // Charged, and the connection dropped on the way back.
+    FakeReply dropped;
+    dropped.closeConnection = true;
+    s.zel.platform.answerAfterHandling(payPath, dropped);
+    QVERIFY(
+        !s.controller.payZelRetailOrder(u"s-1"_s, water, QString(), false, true, u"134567890123456789"_s, u"key-1"_s));
+    QVERIFY(s.controller.zelRetailPaymentUnknown());
+    QSignalSpy unknown(&s.controller, &GroupBuyController::zelRetailPaymentUnknownChanged);
+    QSignalSpy updated(&s.controller, &GroupBuyController::zelRetailPaymentUpdated);
+
+    s.zel.platform.answerAfterHandling(payPath, answer);
+    QVERIFY(!s.controller.lookUpZelRetailPayment());
+    QVERIFY(s.controller.zelRetailPaymentUnknown());
+    QCOMPARE(unknown.count(), 0);
+    QCOMPARE(updated.count(), 0);
+    QVERIFY2(s.controller.errorMessage().contains(u"付款结果仍未知"_s), qPrintable(s.controller.errorMessage()));
+    QCOMPARE(s.controller.zelRetailUnknownPaymentText(), u"有一笔 2.00 元的商品收款结果未知"_s);
+    QVERIFY(
+        !s.controller.payZelRetailOrder(u"s-1"_s, water, QString(), false, true, u"134567890123456780"_s, u"key-2"_s));
+    QCOMPARE(s.count(payPath), 2);
+
+    // The next lookup hears the platform's word on the key: the order, paid.
+    QVERIFY2(s.controller.lookUpZelRetailPayment(), qPrintable(s.controller.errorMessage()));
+    QVERIFY(!s.controller.zelRetailPaymentUnknown());
+    for (const RecordedRequest& pay : s.zel.platform.requestsTo(payPath))
+        QCOMPARE(pay.json().value(u"idempotencyKey"_s).toString(), u"key-1"_s);
+    QCOMPARE(s.count(payPath), 3);
+    const QJsonObject paid = json(s.controller.zelRetailPaymentJson()).toObject();
+    QCOMPARE(paid.value(u"order"_s).toObject().value(u"orderNo"_s).toString(), u"ZR20260001"_s);
+    QCOMPARE(updated.count(), 1);
+}
+
+void tst_ZelRetail::unknownPaySurvivesRestart()
+{
+    Station s;
+    QVERIFY(s.zel.isValid());
+    s.zel.platform.installDemoRetail();
+    QVERIFY(s.signIn());
+    const QString water = uR"([{"productId":"p-water"}])"_s;
+    const QString member = u"ZELMC_DEMO01"_s;
+    const QString code = QString::fromLatin1(FakeStorePlatform::demoRetailLostAnswerCode);
+    QVERIFY(s.controller.quoteZelRetailOrder(u"s-1"_s, water, member, false, true));
+    QVERIFY(!s.controller.payZelRetailOrder(u"s-1"_s, water, member, false, true, code, u"key-1"_s));
+    QVERIFY(s.controller.zelRetailPaymentUnknown());
+    const QJsonObject firstPay = s.lastBody(payPath);
+    QCOMPARE(firstPay.value(u"paymentCode"_s).toString(), code);
+
+    // Kept for the owner only, and without the customer's codes.
+    const QByteArray kept = fileBytes(keptPayPath());
+    QVERIFY2(kept.contains("key-1"), kept.constData());
+    for (const QByteArray& secret : { code.toLatin1(), member.toLatin1(), QByteArray("paymentCode") })
+        QVERIFY2(!kept.contains(secret), kept.constData());
+    QCOMPARE(fileMode(keptPayPath()), 0600);
+
+    // The station starts again over the same data folder.
+    std::unique_ptr<GroupBuyRepository> repository = s.zel.makeRepository();
+    auto restarted = std::make_unique<GroupBuyController>(repository.get(), s.zel.settings.get());
+    QVERIFY(restarted->zelRetailPaymentUnknown());
+    QCOMPARE(restarted->zelRetailUnknownPaymentText(), u"有一笔 1.90 元的商品收款结果未知"_s);
+    QVERIFY(signInToStorePlatform(s.zel.platform, *restarted));
+    QVERIFY(
+        !restarted->payZelRetailOrder(u"s-1"_s, water, QString(), false, true, u"134567890123456789"_s, u"key-2"_s));
+    QCOMPARE(s.count(payPath), 1);
+
+    // Sent without the codes, a refusal may be about them: it says nothing of the key's order.
+    s.zel.platform.scriptReply(payPath, FakeStorePlatform::rejection(u"请扫描付款码"_s));
+    QVERIFY(!restarted->lookUpZelRetailPayment());
+    QVERIFY(restarted->zelRetailPaymentUnknown());
+
+    // The lookup sends the kept pay under its key and hears of the order.
+    QVERIFY2(restarted->lookUpZelRetailPayment(), qPrintable(restarted->errorMessage()));
+    QJsonObject resent = firstPay;
+    resent.remove(u"paymentCode"_s);
+    resent.remove(u"memberCode"_s);
+    QCOMPARE(s.lastBody(payPath), resent);
+    QVERIFY(!restarted->zelRetailPaymentUnknown());
+    const QJsonObject paid = json(restarted->zelRetailPaymentJson()).toObject();
+    QCOMPARE(paid.value(u"order"_s).toObject().value(u"orderNo"_s).toString(), u"ZR20260001"_s);
+
+    // Settled: the next start has nothing to show.
+    restarted.reset();
+    GroupBuyController again { repository.get(), s.zel.settings.get() };
+    QVERIFY(!again.zelRetailPaymentUnknown());
+}
+
+void tst_ZelRetail::quotedAmountOutOfRange_data()
+{
+    QTest::addColumn<double>("amountCents");
+    QTest::addColumn<QString>("text");
+
+    const QString unnamed = u"有一笔商品收款结果未知"_s;
+    QTest::newRow("beyond 64 bits") << 1e19 << unnamed;
+    QTest::newRow("inside 64 bits, no sale's") << 9.2e18 << unnamed;
+    QTest::newRow("a cent over the largest payment") << 100000001.0 << unnamed;
+    QTest::newRow("nothing to pay") << 0.0 << unnamed;
+    QTest::newRow("the largest payment") << 100000000.0 << u"有一笔 1000000.00 元的商品收款结果未知"_s;
+}
+
+void tst_ZelRetail::quotedAmountOutOfRange()
+{
+    QFETCH(double, amountCents);
+    QFETCH(QString, text);
+    Station s;
+    QVERIFY(s.zel.isValid());
+    QVERIFY(s.signIn());
+    const QString items = uR"([{"productId":"A"}])"_s;
+    s.zel.platform.setOpenRoute("POST", quotePath, okReply(QJsonObject { { u"amountCents"_s, amountCents } }));
+    QVERIFY(s.controller.quoteZelRetailOrder(u"s-1"_s, items, QString(), false, true));
+    FakeReply dropped;
+    dropped.closeConnection = true;
+    s.zel.platform.scriptReply(payPath, dropped);
+
+    QVERIFY(!s.controller.payZelRetailOrder(u"s-1"_s, items, QString(), false, true, u"1234"_s, u"key-1"_s));
+
+    QVERIFY(s.controller.zelRetailPaymentUnknown());
+    QCOMPARE(s.controller.zelRetailUnknownPaymentText(), text);
 }
 
 void tst_ZelRetail::refusalsSendNothing_data()
