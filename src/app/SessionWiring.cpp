@@ -214,16 +214,24 @@ void SessionWiring::keepUnknownPayment()
         // A creation whose answer was lost becomes the unknown outcome it was kept as: no second write.
         if (m_keptUnknown && sameKeptPayment(*m_keptUnknown, *kept))
             return;
-        // Not taken as kept when the write failed: the next change tries again, and a lost answer says so.
-        if (!m_unknownPayments->save(*kept)) {
-            qWarning().noquote() << "Unknown payment not kept: the store could not be written";
+        // A payment the store could not take is not tried again for every change of its state; once its
+        // answer is lost, the cashier is told that a quit loses it.
+        if (m_unkeptUnknown && sameKeptPayment(*m_unkeptUnknown, *kept)) {
             m_payment.noteUnknownPaymentNotKept();
             return;
         }
+        if (!m_unknownPayments->save(*kept)) {
+            qWarning().noquote() << "Unknown payment not kept: the store could not be written";
+            m_unkeptUnknown = kept;
+            m_payment.noteUnknownPaymentNotKept();
+            return;
+        }
+        m_unkeptUnknown.reset();
         m_keptUnknown = kept;
         return;
     }
     // Answered by the backend, settled by a notice or a query, set aside by the cashier, or replaced.
+    m_unkeptUnknown.reset();
     if (!m_keptUnknown)
         return;
     qInfo().noquote() << "Kept payment settled, no longer kept";

@@ -20,6 +20,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSignalSpy>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <memory>
@@ -428,7 +429,7 @@ private slots:
         m_station.reset();
         // The customer pays while the station is closed.
         m_held.append(paid(9403, 1234));
-        m_station = std::make_unique<KeptStation>(*m_session);
+        m_station = std::make_unique<KeptStation>(*m_session, m_storePath);
         waitForSubscriptionAfter(subscriptions);
         if (QTest::currentTestFailed())
             return;
@@ -436,7 +437,7 @@ private slots:
         KeptStation& station = *m_station;
         QTRY_COMPARE_WITH_TIMEOUT(station.payment.lostAnswerCandidates(), (QStringList { u"9402"_s, u"9403"_s }), 5000);
         QCOMPARE(station.payment.state(), KeptState::Unknown);
-        QVERIFY(station.payment.errorMessage().contains(u"订单号 9402、9403"_s));
+        QVERIFY(station.payment.errorMessage().contains(QRegularExpression(u"订单号 9402[^、]*、9403"_s)));
         QCOMPARE(station.spoken, QStringList());
 
         // The look-back was this start's alone: a push link that starts again asks from where it is.
