@@ -199,15 +199,13 @@ function(add_cashier_test module cls)
         target_link_libraries(${target} PRIVATE ${ARG_LIBS})
         set(cmd $<TARGET_FILE:${target}> tst_${cls})
     else()
+        # A program of one test, built as a batch of one: the batches' main runs it, with other
+        # threads' lines kept off QtTest's handler.
         set(target tst_${module}_${cls})
-        add_executable(${target} tst_${cls}.cpp ${ARG_SOURCES})
-        target_link_libraries(${target} PRIVATE Qt6::Test cashier_test_support ${ARG_LIBS})
-        target_compile_options(${target} PRIVATE -Wall -Wextra ${CASHIER_TEST_COMPILE_OPTIONS})
-        cashier_use_test_pch(${target})
-        # The test's own moc unit is empty (the test includes its .moc): loading the header would cost more.
-        set_source_files_properties("${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/mocs_compilation.cpp"
-            PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
-        set(cmd $<TARGET_FILE:${target}>)
+        _cashier_test_batch_program(${target})
+        target_sources(${target} PRIVATE tst_${cls}.cpp ${ARG_SOURCES})
+        target_link_libraries(${target} PRIVATE ${ARG_LIBS})
+        set(cmd $<TARGET_FILE:${target}> tst_${cls})
     endif()
     if(NOT ARG_TIMEOUT)
         set(ARG_TIMEOUT ${CASHIER_TEST_TIMEOUT})

@@ -49,7 +49,6 @@ void DesktopWiring::afterLoad(QObject* promptOwner, QObject* rootWindow)
     auto* window = qobject_cast<QWindow*>(rootWindow);
     if (window) {
         m_windowFit = std::make_unique<FirstPlacementFit>(window);
-        m_windowFitRoundsLeft = int(windowFitRoundsMs.size());
         for (const int delayMs : std::as_const(windowFitRoundsMs))
             QTimer::singleShot(delayMs, this, [this, window = QPointer<QWindow>(window)] { fitWindowRound(window); });
     }
@@ -61,14 +60,8 @@ void DesktopWiring::afterLoad(QObject* promptOwner, QObject* rootWindow)
     });
 }
 
-bool DesktopWiring::windowFitPending() const
-{
-    return m_windowFit && !m_windowFit->finished() && m_windowFitRoundsLeft > 0;
-}
-
 void DesktopWiring::fitWindowRound(QWindow* window)
 {
-    --m_windowFitRoundsLeft;
     if (!window || !m_windowFit || m_windowFit->finished())
         return;
     const QRect before = window->frameGeometry();

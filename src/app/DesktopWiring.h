@@ -31,8 +31,6 @@ public:
     int promptDelayMs = 1500;
     // When the main window's fit rounds run, in ms after the load.
     QList<int> windowFitRoundsMs { 0, 500, 1500 };
-    // A fit round is still to come and may still move or resize the main window.
-    bool windowFitPending() const;
 
 private:
     void onSettingsSaved();
@@ -43,5 +41,4 @@ private:
     AutoStartEntry& m_autoStart;
     QString m_programPath;
     std::unique_ptr<FirstPlacementFit> m_windowFit;
-    int m_windowFitRoundsLeft = 0;
 };

@@ -5,8 +5,7 @@
 #include "platform/SpeechSynthesizer.h"
 
 #include <QCoreApplication>
-
-#include <system_error>
+#include <QThread>
 
 namespace {
 
@@ -58,13 +57,10 @@ bool SapiSpeechWorker::enqueue(SapiSpeechRequest request)
         std::lock_guard lock(m_mutex);
         if (m_stop)
             return false;
-        if (!m_thread.joinable()) {
-            try {
-                m_thread = std::thread([this] { run(); });
-            } catch (const std::system_error& error) {
-                qCWarning(lcSpeech).noquote() << "SAPI5 worker start failed:" << QString::fromLocal8Bit(error.what());
-                return false;
-            }
+        if (!m_thread) {
+            m_thread.reset(QThread::create([this] { run(); }));
+            m_thread->setObjectName(QStringLiteral("SAPI5 speech"));
+            m_thread->start();
         }
         if (request.finishedHandler)
             request.finishedHandler(true);
@@ -81,8 +77,8 @@ void SapiSpeechWorker::shutdown()
         m_stop = true;
     }
     m_condition.notify_all();
-    if (m_thread.joinable() && m_thread.get_id() != std::this_thread::get_id())
-        m_thread.join();
+    if (m_thread && QThread::currentThread() != m_thread.get())
+        m_thread->wait();
 }
 
 void SapiSpeechWorker::run()

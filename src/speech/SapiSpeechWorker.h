@@ -7,8 +7,8 @@
 #include <deque>
 #include <memory>
 #include <mutex>
-#include <thread>
 
+class QThread;
 class SpeechSynthesizer;
 class SpeechVoice;
 
@@ -27,7 +27,9 @@ struct SapiSpeechRequest {
 
 // Speaks queued requests one after another, each to its end, on one thread of its own,
 // so the GUI thread never waits for the synthesiser. One per process is shared by every
-// SAPI speech service; tests make their own around a scripted synthesiser.
+// SAPI speech service; tests make their own around a scripted synthesiser. The thread is a
+// QThread: the audio output behind a synthesiser runs Qt timers there, which need the event
+// dispatcher a QThread brings.
 class SapiSpeechWorker {
 public:
     explicit SapiSpeechWorker(SpeechSynthesizer& synthesizer);
@@ -59,7 +61,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_condition;
     std::deque<SapiSpeechRequest> m_queue;
-    std::thread m_thread;
+    std::unique_ptr<QThread> m_thread;
     bool m_stop = false;
 
     // Worker thread only.

@@ -11,6 +11,7 @@
 #include <QTimer>
 
 #include <climits>
+#include <cstdio>
 #include <thread>
 
 #include "../support/GuiThreadTestLog.h"
@@ -74,18 +75,42 @@ public:
         const QStringList arguments { QCoreApplication::applicationFilePath(), QStringLiteral("-maxwarnings"),
             QStringLiteral("0") };
         // Other threads' lines stay away from QtTest's handler in every driver's run.
-        const int failures = GuiThreadTestLog::exec(&driver, arguments);
+        int failures = GuiThreadTestLog::exec(&driver, arguments);
+        // A driver that skips its steps must not skip the check of its log with them.
+        if (!driver.m_otherThreadsChecked) {
+            std::fprintf(stderr, "station driver: otherThreadsLinesStayOutOfTheTestLog did not run\n");
+            ++failures;
+        }
         QCoreApplication::exit(failures);
     }
 
 private slots:
     // Run first in every driver: QtTest's handler reads the running function's name without a lock,
-    // so another thread's line must never reach it.
+    // so another thread's line must never reach it. The GUI thread's line must still reach it, or
+    // a handler over QtTest's that swallows every line would pass the check unseen.
     void otherThreadsLinesStayOutOfTheTestLog()
     {
+        m_otherThreadsChecked = true;
         QTest::failOnWarning(QRegularExpression(QStringLiteral("^station driver: a worker thread's line$")));
         std::thread worker([] { qWarning("station driver: a worker thread's line"); });
         worker.join();
+        QTest::ignoreMessage(QtWarningMsg, "station driver: the GUI thread's line");
+        qWarning("station driver: the GUI thread's line");
+    }
+
+protected:
+    enum class UnnamedSteps { Run, Skip };
+    // For an init() that runs only the steps an environment variable names ("a,b"): true when the
+    // running function is left out. The check of the log above is never left out.
+    static bool leftOut(const char* variable, UnnamedSteps whenUnset)
+    {
+        const char* function = QTest::currentTestFunction();
+        if (qstrcmp(function, "otherThreadsLinesStayOutOfTheTestLog") == 0)
+            return false;
+        const QStringList steps = qEnvironmentVariable(variable).split(QLatin1Char(','), Qt::SkipEmptyParts);
+        if (steps.isEmpty())
+            return whenUnset == UnnamedSteps::Skip;
+        return !steps.contains(QLatin1String(function));
     }
 
 protected:
@@ -182,6 +207,9 @@ protected:
     }
 
     QQuickWindow* m_window = nullptr;
+
+private:
+    bool m_otherThreadsChecked = false;
 };
 
 // A station test program's main: the real station, with `install` run as its application starts

@@ -99,8 +99,10 @@ private:
 private slots:
     void initTestCase()
     {
-        // The station's own log keeps every line too: a day's warnings are counted there.
-        m_log = std::make_unique<MessageCapture>(nullptr, &installPersistentMessageHandler);
+        // The station's own log keeps every line too: a day's warnings are counted there. The lines
+        // go on to the test's log as well, where the other threads' must not arrive.
+        m_log = std::make_unique<MessageCapture>(
+            nullptr, &installPersistentMessageHandler, MessageCapture::Previous::AlsoGetsThem);
         QVERIFY(!m_folder.isEmpty());
         QVERIFY(controller("paymentController"));
         m_window->requestActivate();

@@ -288,9 +288,7 @@ private slots:
     // CASHIER_SCREENS_STEPS ("scanSheet,reminderAlert") runs only the steps it names.
     void init()
     {
-        const QStringList steps
-            = qEnvironmentVariable("CASHIER_SCREENS_STEPS").split(QLatin1Char(','), Qt::SkipEmptyParts);
-        if (!steps.isEmpty() && !steps.contains(QLatin1String(QTest::currentTestFunction())))
+        if (leftOut("CASHIER_SCREENS_STEPS", UnnamedSteps::Run))
             QSKIP("not asked for");
     }
 

@@ -131,13 +131,18 @@ private slots:
         DesktopWiring wiring(settings, entry, QStringLiteral("/opt/x"));
         wiring.promptDelayMs = 600000;
         wiring.windowFitRoundsMs = { 0, 20, 60 };
+        MessageCapture log;
         wiring.afterLoad(this, &window);
         // Before the first round runs: the fit saw the window as the program opened it.
         if (!changed.isNull())
             window.setGeometry(inArea(changed));
         const QRect shown = window.geometry();
         QVERIFY(!available.contains(window.frameGeometry()));
-        QTRY_VERIFY_WITH_TIMEOUT(!wiring.windowFitPending(), 5000);
+        // The station's log says how the fit ended; past the last round nothing moves the window again.
+        const QString outcome = fitted ? QStringLiteral("Main window fitted into the screen's available area")
+                                       : QStringLiteral("Main window fit ended");
+        QTRY_VERIFY2_WITH_TIMEOUT(log.anyContains(outcome), qPrintable(log.all().join(QLatin1Char('\n'))), 5000);
+        QTest::qWait(wiring.windowFitRoundsMs.last());
         if (fitted)
             QVERIFY2(available.contains(window.frameGeometry()), qPrintable(QDebug::toString(window.frameGeometry())));
         else

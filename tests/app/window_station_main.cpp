@@ -56,9 +56,7 @@ private slots:
 
     void init()
     {
-        const QStringList steps
-            = qEnvironmentVariable("CASHIER_WINDOW_STEPS").split(QLatin1Char(','), Qt::SkipEmptyParts);
-        if (!steps.contains(QLatin1String(QTest::currentTestFunction())))
+        if (leftOut("CASHIER_WINDOW_STEPS", UnnamedSteps::Skip))
             QSKIP("not asked for");
     }
 

@@ -1,4 +1,5 @@
 #include "QmlContextFakes.h"
+#include "QuickTestLog.h"
 #include <QApplication>
 #include <QMetaProperty>
 #include <QQmlComponent>
@@ -26,6 +27,7 @@ public slots:
     // names the program gives its controllers.
     void qmlEngineAvailable(QQmlEngine* engine)
     {
+        keepOtherThreadsOffTheQuickTestLog(engine);
         engine->rootContext()->setContextProperty(QStringLiteral("textCollation"), new TextCollation(engine));
         engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
         publishQmlContextFakes(engine, QStringLiteral(CASHIER_QML_TEST_SUPPORT_DIR "/TestControllers.qml"));

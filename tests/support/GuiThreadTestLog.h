@@ -24,8 +24,17 @@ public:
             s_testLog.store(previous);
     }
 
-    // Runs a test object as QTest::qExec does, with this handler in place before its first function:
-    // a program that runs its tests from its own start-up (the station drivers) calls this alone.
+    // Runs a test object as QTest::qExec does, with this handler in place before its first function.
+    // Every test program's main runs its test object through this.
+    static int exec(QObject* test, int argc, char** argv)
+    {
+        QTest::qInit(test, argc, argv);
+        install();
+        const int failures = QTest::qRun();
+        QTest::qCleanup();
+        return failures;
+    }
+    // The same for a program that runs its tests from its own start-up (the station drivers).
     static int exec(QObject* test, const QStringList& arguments)
     {
         QList<QByteArray> bytes;
@@ -34,11 +43,7 @@ public:
         QList<char*> argv;
         for (QByteArray& argument : bytes)
             argv.append(argument.data());
-        QTest::qInit(test, int(argv.size()), argv.data());
-        install();
-        const int failures = QTest::qRun();
-        QTest::qCleanup();
-        return failures;
+        return exec(test, int(argv.size()), argv.data());
     }
 
 private:

@@ -113,8 +113,10 @@ private slots:
             environment.remove(QStringLiteral("CI"));
         else
             environment.insert(QStringLiteral("CI"), ci);
-        const Run test = run(QStringLiteral(SHERPA_RUNTIME_TEST), { QStringLiteral("realLibraryWithEmptyModels") },
-            environment, empty.path());
+        // A program of one test still takes the test's name first, as the batched programs do.
+        const Run test = run(QStringLiteral(SHERPA_RUNTIME_TEST),
+            { QStringLiteral("tst_SherpaRuntime"), QStringLiteral("realLibraryWithEmptyModels") }, environment,
+            empty.path());
         if (fails) {
             QVERIFY2(test.exitCode > 0, test.out.constData());
             QVERIFY2(

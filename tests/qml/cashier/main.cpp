@@ -1,4 +1,5 @@
 #include "QmlContextFakes.h"
+#include "QuickTestLog.h"
 #include "ShellFixture.h"
 #include "TestFolders.h"
 #include "VoiceWorkerRig.h"
@@ -96,6 +97,7 @@ public slots:
 
     void qmlEngineAvailable(QQmlEngine* engine)
     {
+        keepOtherThreadsOffTheQuickTestLog(engine);
         engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
         const QString config = folders->configHome() + QStringLiteral("/engine-%1").arg(++engineCount);
         QDir().mkpath(config);
