@@ -265,4 +265,42 @@ RetailFixture {
         keyClick(Qt.Key_Backtab, Qt.ShiftModifier)
         verifyHeardLanding(page, "Shift+Tab back")
     }
+
+    // Each result reaches the reader once: by the announcer, not again by the name of the dialog
+    // the keyboard enters nor by a second announcement of the same words.
+    function timesSaid(page, text) {
+        let times = accessibilityAnnouncer.announcements.filter(function (said) { return said.indexOf(text) >= 0 }).length
+        const popup = page.retailPaymentSuccessPopup.item
+        if (popup && popup.opened && String(popup.contentItem.parent.Accessible.name).indexOf(text) >= 0)
+            times += 1
+        return times
+    }
+
+    function test_results_said_once_data() {
+        return [
+            { tag: "unknown outcome", lookup: null, said: "付款结果未知" },
+            { tag: "lookup finds it paid", lookup: { paid: true, order: { id: "ZR-7", status: "paid" } },
+              said: "支付成功12.50元" },
+            { tag: "paid at once", pay: { paid: true, order: { id: "ZR-6", status: "paid" } }, said: "支付成功12.50元" }
+        ]
+    }
+
+    function test_results_said_once(data) {
+        const page = retailPage()
+        const workspace = workspaceOf(page)
+        accessibilityAnnouncer.reset()
+        payByKeys(page, data.pay ? data.pay : "lost")
+        if (data.lookup) {
+            tryVerify(function () { return workspace.confirmButton.activeFocus }, 5000)
+            accessibilityAnnouncer.reset()
+            storePlatform.scriptSuccess(payPath, data.lookup)
+            keyClick(Qt.Key_Return)
+            verify(!page.retailPaymentOutcomeUnknown())
+            verify(page.retailPaymentSuccessPopup.opened)
+        }
+        // Whatever comes on the next turns (the focus moving, the popup's own opening) counts too.
+        wait(0)
+        waitForFrame(workspace)
+        compare(timesSaid(page, data.said), 1)
+    }
 }
