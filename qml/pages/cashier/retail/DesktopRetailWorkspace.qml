@@ -417,7 +417,9 @@ Rectangle {
         Rectangle {
             Layout.fillWidth: true
             Layout.fillHeight: true
-            Layout.minimumHeight: 260
+            // A locked cart gives up room to the unknown outcome's line and action below it, which
+            // a 1280×800 screen would otherwise push off the window.
+            Layout.minimumHeight: workspace.outcomeUnknown ? 120 : 260
             radius: 6
             color: workspace.page.darkMode ? "#111827" : "#ffffff"
             border.width: 1

@@ -266,6 +266,20 @@ RetailFixture {
         verifyHeardLanding(page, "Shift+Tab back")
     }
 
+    // On a 1280×800 screen the window's page is about 720 high: the unknown outcome's line and
+    // its action stay on it, under a locked cart that needs no more than its rows.
+    function test_unknown_outcome_row_on_screen() {
+        const page = retailPage()
+        page.height = 720
+        const workspace = workspaceOf(page)
+        payByKeys(page, "lost")
+        verify(page.retailPaymentOutcomeUnknown())
+        waitForFrame(workspace)
+        const action = workspace.unknownDismissButton
+        const bottom = action.mapToItem(page, 0, action.height).y
+        verify(action.visible && bottom <= page.height, "the action ends at " + bottom + " of " + page.height)
+    }
+
     // Each result reaches the reader once: by the announcer, not again by the name of the dialog
     // the keyboard enters nor by a second announcement of the same words.
     function timesSaid(page, text) {
