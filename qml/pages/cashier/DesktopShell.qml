@@ -45,6 +45,13 @@ Item {
     // The start of a main tab's page: the amount on the collect tab, its first control elsewhere.
     // In product checkout the product field; a page not built yet falls back on the tab's rail button.
     function focusTabStart(index) {
+        // A workspace on screen takes the keyboard at once: through the page, a reader would hear
+        // an unnamed focus on the way.
+        const workspace = retailWorkspaceLoader.item as DesktopRetailWorkspace
+        if (index === 0 && retailShown && workspace) {
+            workspace.focusStart()
+            return
+        }
         if (index === 0 && retailShown) {
             page.focusRetailProductField()
             return

@@ -293,10 +293,15 @@ function activeTabChanged(page) {
         page.scheduleActiveOrdersRefresh()
 }
 
+// The start of product checkout: the product field, or the lookup while a pay is locked (the
+// workspace knows which takes the keyboard).
 function focusRetailProductField(page) {
     page.forceActiveFocus(Qt.OtherFocusReason)
     Qt.callLater(function () {
-        if (page.desktopRetailProductFocusItem)
+        const workspace = page.shellContent ? page.shellContent.retailWorkspace : null
+        if (workspace)
+            workspace.focusStart()
+        else if (page.desktopRetailProductFocusItem)
             page.desktopRetailProductFocusItem.forceActiveFocus(Qt.OtherFocusReason)
     })
 }

@@ -72,14 +72,47 @@ Rectangle {
         onTriggered: workspace.page.retailHandleMemberOrPaymentCode(codeField.text)
     }
 
+    // The first of the items that takes the keyboard now. A disabled control handed the keyboard
+    // leaves it on the workspace itself, which a screen reader can neither name nor leave by Tab.
+    function focusFirstOf(items, reason) {
+        for (let i = 0; i < items.length; ++i) {
+            if (items[i].visible && items[i].enabled) {
+                items[i].forceActiveFocus(reason)
+                return true
+            }
+        }
+        return false
+    }
+
+    // Round to the workspace's first stop, above the product field, when nothing after the field
+    // takes the keyboard (an empty cart after a sale, or a locked pay).
+    function focusRoundToTop() {
+        focusFirstOf([quickProductButton, inventoryButton, removeMemberButton, removeRightsButton, rightsModeButton,
+                      confirmButton, unknownDismissButton], Qt.TabFocusReason)
+    }
+
+    function focusForwardFrom(items) {
+        if (!focusFirstOf(items, Qt.TabFocusReason))
+            focusRoundToTop()
+    }
+
+    // Back to the product field, or while a pay is locked to the lookup and its action.
+    function focusBackToProductField() {
+        focusFirstOf([productField, unknownDismissButton, confirmButton], Qt.BacktabFocusReason)
+    }
+
+    // Where the keyboard enters the checkout: the product field, or while a pay is locked the
+    // lookup of its outcome, so that Return asks for the order instead of charging again.
+    function focusStart() {
+        focusFirstOf([productField, confirmButton, unknownDismissButton, rightsModeButton], Qt.OtherFocusReason)
+    }
+
     // Where Tab goes from the product field and the candidates, and back.
     function focusAfterCandidates() {
         if (!cartEmpty)
             cartList.focusCartItem(0, false)
-        else if (codeFieldEnabled)
-            codeField.forceActiveFocus(Qt.TabFocusReason)
         else
-            confirmButton.forceActiveFocus(Qt.TabFocusReason)
+            focusForwardFrom([codeField, confirmButton, unknownDismissButton, clearButton])
     }
 
     function focusAfterProductField() {
@@ -93,21 +126,24 @@ Rectangle {
         if (page.retailProductCandidates.length > 0)
             candidateList.focusCandidate(0)
         else
-            productField.forceActiveFocus(Qt.BacktabFocusReason)
+            focusBackToProductField()
     }
 
     function focusAfterCart() {
-        if (codeFieldEnabled)
-            codeField.forceActiveFocus(Qt.TabFocusReason)
-        else
-            confirmButton.forceActiveFocus(Qt.TabFocusReason)
+        focusForwardFrom([codeField, confirmButton, unknownDismissButton, clearButton])
     }
 
     function focusAfterConfirm() {
-        if (unknownDismissButton.visible)
-            unknownDismissButton.forceActiveFocus(Qt.TabFocusReason)
+        focusForwardFrom([unknownDismissButton, clearButton, productField])
+    }
+
+    function focusBeforeConfirm() {
+        if (codeFieldEnabled)
+            codeField.forceActiveFocus(Qt.BacktabFocusReason)
+        else if (!cartEmpty)
+            cartList.focusCartItem(0, false)
         else
-            clearButton.forceActiveFocus(Qt.TabFocusReason)
+            focusBackToProductField()
     }
 
     function tabKey(event) {
@@ -381,7 +417,9 @@ Rectangle {
         Rectangle {
             Layout.fillWidth: true
             Layout.fillHeight: true
-            Layout.minimumHeight: 260
+            // A locked cart gives up room to the unknown outcome's line and action below it, which
+            // a 1280×800 screen would otherwise push off the window.
+            Layout.minimumHeight: workspace.outcomeUnknown ? 120 : 260
             radius: 6
             color: workspace.page.darkMode ? "#111827" : "#ffffff"
             border.width: 1
@@ -551,12 +589,7 @@ Rectangle {
                     if (workspace.tabKey(event)) {
                         workspace.focusAfterConfirm()
                     } else if (workspace.backtabKey(event)) {
-                        if (workspace.codeFieldEnabled)
-                            codeField.forceActiveFocus(Qt.BacktabFocusReason)
-                        else if (!workspace.cartEmpty)
-                            cartList.focusCartItem(0, false)
-                        else
-                            productField.forceActiveFocus(Qt.BacktabFocusReason)
+                        workspace.focusBeforeConfirm()
                     } else {
                         return
                     }
@@ -582,8 +615,10 @@ Rectangle {
                         workspace.page.focusRetailProductField()
                     else if (workspace.backtabKey(event) && unknownDismissButton.visible)
                         unknownDismissButton.forceActiveFocus(Qt.BacktabFocusReason)
-                    else if (workspace.backtabKey(event))
+                    else if (workspace.backtabKey(event) && confirmButton.enabled)
                         confirmButton.forceActiveFocus(Qt.BacktabFocusReason)
+                    else if (workspace.backtabKey(event))
+                        workspace.focusBeforeConfirm()
                     else
                         return
                     event.accepted = true

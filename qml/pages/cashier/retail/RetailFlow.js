@@ -78,8 +78,10 @@ function setModeEnabled(page, checked) {
 
 function setMessage(page, message, error) {
     const text = Values.textOf(message)
-    page.retailMessage = text
+    // The error flag first: the page announces a changed message unless it is an error, which the
+    // notice below announces; set after, an error replacing a status is announced twice.
     page.retailError = error === true
+    page.retailMessage = text
     if (error === true && text.length > 0)
         page.showVisibleNotice(text)
 }

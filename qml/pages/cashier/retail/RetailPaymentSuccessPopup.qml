@@ -14,9 +14,11 @@ Popup {
     readonly property alias detailLabel: detailLabel
     readonly property alias confirmButton: confirmButton
     readonly property alias countdownTimer: countdownTimer
+    // The result is announced as the popup opens; a dialog named by it would say it a second time
+    // as the keyboard enters it.
     property QtObject accessibility: PopupAccessibility {
         target: popup
-        name: popup.titleText
+        name: qsTr("付款结果")
     }
 
     modal: true

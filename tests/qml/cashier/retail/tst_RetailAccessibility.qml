@@ -180,4 +180,141 @@ RetailFixture {
     function announced(text) {
         return accessibilityAnnouncer.announcements.indexOf(text) >= 0
     }
+
+    // A landing a screen reader speaks: a named control that takes the keyboard, not the
+    // workspace left holding it when a disabled button was asked to.
+    function verifyHeardLanding(page, what) {
+        const landed = testCase.Window.window.activeFocusItem
+        verify(landed !== null, what + ": nothing has the keyboard")
+        verify(landed !== workspaceOf(page), what + ": the keyboard is on the workspace itself")
+        verify(landed.visible && landed.enabled && landed.activeFocusOnTab, what + ": landed on " + String(landed))
+        verify(spoken(landed).length > 0, what + ": landed on an unnamed " + String(landed))
+        return landed
+    }
+
+    // A pay with a customer code from the code field's Return; `answer` is the platform's, or
+    // "lost" for an answer a gateway loses after the customer was charged.
+    function payByKeys(page, answer) {
+        storePlatform.setOpenAnswer("POST", quotePath, { amountCents: 1250, payableCents: 1250, needPaymentCode: true })
+        add(page, water)
+        const workspace = workspaceOf(page)
+        // The added product gives the product field the keyboard on the next turn.
+        tryVerify(function () { return workspace.productField.activeFocus }, 5000)
+        storePlatform.setOpenAnswer("POST", payPath, answer === "lost" ? { paid: true, order: { id: "ZR-8", status: "paid" } }
+                                                                     : answer)
+        if (answer === "lost")
+            losePayAnswer("drop")
+        workspace.codeField.forceActiveFocus(Qt.TabFocusReason)
+        page.retailPaymentInputText = "134567890123456789"
+        keyClick(Qt.Key_Return)
+    }
+
+    // After a sale the cart is empty and every stop after the product field is disabled: Tab goes
+    // on to the next control that works.
+    function test_tab_after_a_sale() {
+        const page = retailPage()
+        const workspace = workspaceOf(page)
+        payByKeys(page, { paid: true, order: { id: "ZR-9", status: "paid" } })
+        verify(page.retailPaymentSuccessPopup.opened)
+        tryVerify(function () { return !page.retailPaymentSuccessPopup.visible && workspace.productField.activeFocus },
+                  5000, "the popup gives the product field back")
+        keyClick(Qt.Key_Tab)
+        verify(verifyHeardLanding(page, "Tab after the sale") !== workspace.productField, "Tab moved on")
+        keyClick(Qt.Key_Backtab, Qt.ShiftModifier)
+        verifyHeardLanding(page, "Shift+Tab back")
+    }
+
+    // Back on product checkout while a sale's outcome is unknown, the product field takes no keys:
+    // the keyboard lands on the lookup, so Return asks for the order.
+    function test_back_to_an_unknown_sale_data() {
+        return [
+            { tag: "Ctrl+Tab round the tabs", back: function () {
+                keyClick(Qt.Key_Tab, Qt.ControlModifier)
+                keyClick(Qt.Key_Tab, Qt.ControlModifier)
+                keyClick(Qt.Key_Tab, Qt.ControlModifier)
+            } },
+            { tag: "Ctrl+Tab and Ctrl+Shift+Tab", back: function () {
+                keyClick(Qt.Key_Tab, Qt.ControlModifier)
+                keyClick(Qt.Key_Backtab, Qt.ControlModifier | Qt.ShiftModifier)
+            } }
+        ]
+    }
+
+    function test_back_to_an_unknown_sale(data) {
+        const page = retailPage()
+        const workspace = workspaceOf(page)
+        payByKeys(page, "lost")
+        verify(page.retailPaymentOutcomeUnknown())
+        tryVerify(function () { return workspace.confirmButton.activeFocus }, 5000)
+        // Every item the keyboard visits is one a reader can name: no stop on the page or the
+        // workspace on the way.
+        const window = testCase.Window.window
+        const visited = []
+        const record = function () { visited.push(window.activeFocusItem) }
+        window.activeFocusItemChanged.connect(record)
+        data.back()
+        compare(page.activeTab, 0)
+        tryVerify(function () { return workspace.confirmButton.activeFocus }, 5000, "the lookup has the keys")
+        window.activeFocusItemChanged.disconnect(record)
+        visited.forEach(function (item) {
+            verify(item && spoken(item).length > 0 && item.activeFocusOnTab, "on the way: " + String(item))
+        })
+        compare(spoken(verifyHeardLanding(page, "back on the sale")), "查询付款结果")
+        keyClick(Qt.Key_Tab)
+        verifyHeardLanding(page, "Tab from the lookup")
+        keyClick(Qt.Key_Backtab, Qt.ShiftModifier)
+        verifyHeardLanding(page, "Shift+Tab back")
+    }
+
+    // On a 1280×800 screen the window's page is about 720 high: the unknown outcome's line and
+    // its action stay on it, under a locked cart that needs no more than its rows.
+    function test_unknown_outcome_row_on_screen() {
+        const page = retailPage()
+        page.height = 720
+        const workspace = workspaceOf(page)
+        payByKeys(page, "lost")
+        verify(page.retailPaymentOutcomeUnknown())
+        waitForFrame(workspace)
+        const action = workspace.unknownDismissButton
+        const bottom = action.mapToItem(page, 0, action.height).y
+        verify(action.visible && bottom <= page.height, "the action ends at " + bottom + " of " + page.height)
+    }
+
+    // Each result reaches the reader once: by the announcer, not again by the name of the dialog
+    // the keyboard enters nor by a second announcement of the same words.
+    function timesSaid(page, text) {
+        let times = accessibilityAnnouncer.announcements.filter(function (said) { return said.indexOf(text) >= 0 }).length
+        const popup = page.retailPaymentSuccessPopup.item
+        if (popup && popup.opened && String(popup.contentItem.parent.Accessible.name).indexOf(text) >= 0)
+            times += 1
+        return times
+    }
+
+    function test_results_said_once_data() {
+        return [
+            { tag: "unknown outcome", lookup: null, said: "付款结果未知" },
+            { tag: "lookup finds it paid", lookup: { paid: true, order: { id: "ZR-7", status: "paid" } },
+              said: "支付成功12.50元" },
+            { tag: "paid at once", pay: { paid: true, order: { id: "ZR-6", status: "paid" } }, said: "支付成功12.50元" }
+        ]
+    }
+
+    function test_results_said_once(data) {
+        const page = retailPage()
+        const workspace = workspaceOf(page)
+        accessibilityAnnouncer.reset()
+        payByKeys(page, data.pay ? data.pay : "lost")
+        if (data.lookup) {
+            tryVerify(function () { return workspace.confirmButton.activeFocus }, 5000)
+            accessibilityAnnouncer.reset()
+            storePlatform.scriptSuccess(payPath, data.lookup)
+            keyClick(Qt.Key_Return)
+            verify(!page.retailPaymentOutcomeUnknown())
+            verify(page.retailPaymentSuccessPopup.opened)
+        }
+        // Whatever comes on the next turns (the focus moving, the popup's own opening) counts too.
+        wait(0)
+        waitForFrame(workspace)
+        compare(timesSaid(page, data.said), 1)
+    }
 }
