@@ -284,7 +284,9 @@ Flickable {
                                 Qt.callLater(function () {
                                     if (!mobileCashierInlineMessage.visible)
                                         return
-                                    mobileCashierInlineMessage.forceActiveFocus(Qt.OtherFocusReason)
+                                    // A sheet over the tab keeps the keys: Tab would walk the covered page.
+                                    if (!tab.page.pageModalPopupOpen())
+                                        mobileCashierInlineMessage.forceActiveFocus(Qt.OtherFocusReason)
                                     tab.page.announce(message)
                                 })
                             }

@@ -802,6 +802,79 @@ PromptTestCase {
         }
     }
 
+    // Runs body(page) with the window and the page at the given size, the test's size again after.
+    function atSize(page, width, height, body) {
+        const window = page.Window.window
+        const restore = Qt.size(window.width, window.height)
+        try {
+            window.width = width
+            window.height = height
+            page.width = width
+            page.height = height
+            return body()
+        } finally {
+            window.width = restore.width
+            window.height = restore.height
+            page.width = restore.width
+            page.height = restore.height
+        }
+    }
+
+    // A WeChat code payment of 8.00 whose answer stalls in the open sheet until the station gives up.
+    function loseTheAnswerInTheSheet(page) {
+        pushLink.start([9])
+        tryVerify(function () { return pushLink.connected() }, 5000)
+        const sheet = openPaymentSheet(page)
+        fakeBackend.limitStationWait(1000)
+        fakeBackend.stallNextAnswer("/transaction/barcode")
+        sheet.manualField.text = "134567890123456789"
+        keyClick(Qt.Key_Return)
+        compare(creates(), 1)
+        compare(paymentController.stateText, "状态未知")
+        tryVerify(function () { return sheet.failureLine.activeFocus }, 5000)
+        return sheet
+    }
+
+    // In a narrow window the collect tab under the sheet shows the same unknown outcome. A paid order
+    // offered meanwhile changes the tab's words too; the keys stay on the sheet, where Tab reaches the
+    // offered order and the set-aside step, and Space presses the sheet's button, not a keypad key
+    // of the covered tab.
+    function test_narrowSheetKeepsTheKeysWhenAnOfferArrives_data() {
+        return [
+            { tag: "860x700", width: 860, height: 700, order: 9501 },
+            { tag: "800x600", width: 800, height: 600, order: 9502 }
+        ]
+    }
+
+    function test_narrowSheetKeepsTheKeysWhenAnOfferArrives(data) {
+        const page = logInWithTerminal()
+        atSize(page, data.width, data.height, function () {
+            const parts = unknownOutcomeParts(page)
+            const sheet = loseTheAnswerInTheSheet(page)
+            fakeBackend.pushText(paidFrame("n-narrow-" + data.order, data.order, "WX"))
+            tryCompare(sheet.candidateButtons, "visible", true)
+            // The tab's copy of the words is said (and used to take the keys) a turn later.
+            tryVerify(function () {
+                return accessibilityAnnouncer.announcements.some(function (text) {
+                    return text.indexOf(String(data.order)) >= 0
+                })
+            }, 5000, "the offer was said")
+            verify(parts.message.visible)
+            verify(sheet.failureLine.activeFocus, "the sheet's words keep the keys")
+            const accept = sheet.candidateButtons.repeater.itemAt(0)
+            keyClick(Qt.Key_Tab)
+            verify(accept.activeFocus, "Tab goes from the words to the offered order")
+            keyClick(Qt.Key_Tab)
+            verify(sheet.recollectButton.activeFocus, "then to the set-aside step")
+            keyClick(Qt.Key_Tab, Qt.ShiftModifier)
+            verify(accept.activeFocus)
+            keyClick(Qt.Key_Space)
+            compare(paymentController.stateText, "支付成功")
+            compare(paymentController.orderId, data.order)
+            tryVerify(function () { return sheet.progressStatus.activeFocus }, 5000, "the keys stay on the sheet")
+        })
+    }
+
     // The prompt to scan is the open sheet's: closed without a code, the panel no longer asks for one.
     function test_closedSheetTakesItsPromptAlong() {
         const page = logInWithTerminal()
