@@ -653,6 +653,8 @@ PromptTestCase {
 
         // The cashier has checked and sets it aside: the same action now starts the next payment.
         mouseClick(panel.unknownDismissButton)
+        tryCompare(page.unknownSetAsideDialog.item, "opened", true)
+        mouseClick(page.unknownSetAsideDialog.item.confirmButton)
         compare(paymentController.stateText, "未支付")
         compare(page.cashierInlineMessageText(), "")
         verify(!panel.unknownDismissButton.visible)
@@ -707,9 +709,15 @@ PromptTestCase {
                 tryCompare(parts.candidates, "visible", true)
                 compare(paymentController.stateText, "状态未知")
                 const accept = parts.candidates.repeater.itemAt(0)
-                // The offer's words take the keys as they are said; Tab goes on to the step.
+                // The offer's words take the keys as they are said; the next Tab stop is the offered
+                // order, then setting the outcome aside.
                 tryVerify(function () { return parts.message.activeFocus }, 5000)
-                verify(tabTo(accept), "Tab reaches the offered order")
+                keyClick(Qt.Key_Tab)
+                verify(accept.activeFocus, "the offered order follows its words")
+                keyClick(Qt.Key_Tab)
+                verify(button.activeFocus, "setting it aside follows the order")
+                keyClick(Qt.Key_Tab, Qt.ShiftModifier)
+                verify(accept.activeFocus)
                 compare(accept.Accessible.name, "确认订单 " + offerName(data.order, "微信") + " 为本笔收款")
                 keyClick(Qt.Key_Space)
                 compare(paymentController.stateText, "支付成功")
@@ -719,7 +727,22 @@ PromptTestCase {
                 tryVerify(function () { return amount.activeFocus }, 5000, "the amount has the keyboard")
                 return
             }
+            // It says what the sheet's step says, and asks first: Escape keeps the outcome, Return
+            // sets it aside.
+            compare(button.text, "已核实未扣款")
             keyClick(Qt.Key_Space)
+            const question = page.unknownSetAsideDialog.item
+            tryCompare(question, "opened", true)
+            compare(paymentController.stateText, "状态未知")
+            verify(question.message.indexOf("有一笔 8.00 元的收款结果未知") === 0, question.message)
+            keyClick(Qt.Key_Escape)
+            tryCompare(question, "visible", false)
+            compare(paymentController.stateText, "状态未知")
+            tryVerify(function () { return button.activeFocus }, 5000, "the keys go back to the step")
+            keyClick(Qt.Key_Space)
+            tryCompare(question, "opened", true)
+            keyClick(Qt.Key_Return)
+            tryCompare(question, "visible", false)
             compare(paymentController.stateText, "未支付")
             compare(page.cashierInlineMessageText(), "")
             verify(!button.visible)
