@@ -898,6 +898,123 @@ PromptTestCase {
         })
     }
 
+    // Items under `root` that are shown and take up room, with their box in the page.
+    function shownItems(root, page, accept) {
+        const found = []
+        const walk = function (item) {
+            if (!item.visible || item.opacity === 0)
+                return
+            if (item.width > 0 && item.height > 0 && accept(item))
+                found.push({ item: item, box: item.mapToItem(page, 0, 0, item.width, item.height) })
+            for (let i = 0; i < item.children.length; ++i)
+                walk(item.children[i])
+        }
+        walk(root)
+        return found
+    }
+
+    function isButton(item) {
+        return item.Accessible.role === Accessible.Button && typeof item.clicked === "function"
+    }
+
+    function isWords(item) {
+        return (item.Accessible.role === Accessible.StaticText || item.Accessible.role === Accessible.AlertMessage)
+                && typeof item.text === "string" && item.text.length > 0 && typeof item.wrapMode === "number"
+    }
+
+    function inside(box, outer) {
+        return box.x >= outer.x - 0.5 && box.y >= outer.y - 0.5 && box.x + box.width <= outer.x + outer.width + 0.5
+                && box.y + box.height <= outer.y + outer.height + 0.5
+    }
+
+    function overlap(a, b) {
+        const w = Math.min(a.x + a.width, b.x + b.width) - Math.max(a.x, b.x)
+        const h = Math.min(a.y + a.height, b.y + b.height) - Math.max(a.y, b.y)
+        return w > 1 && h > 1
+    }
+
+    function within(item, ancestor) {
+        for (let node = item; node; node = node.parent) {
+            if (node === ancestor)
+                return true
+        }
+        return false
+    }
+
+    // The confirm step with one or two offered orders (two customers paying the same amount), in
+    // the open scan sheet and on the collect tab, at the counters' window sizes: every button lies
+    // inside its card or panel, the card inside the window, and no words lie over other words or
+    // over a button.
+    function test_confirmStepFits_data() {
+        const sizes = [[1366, 768], [1280, 720], [860, 700], [800, 600]]
+        const rows = []
+        let order = 9600
+        for (const place of ["sheet", "panel"]) {
+            for (const size of sizes) {
+                for (const count of [1, 2]) {
+                    rows.push({ tag: place + " " + size[0] + "x" + size[1] + ", " + count + " offered",
+                                place: place, width: size[0], height: size[1], orders: [order + 1, order + 2].slice(0, count) })
+                    order += 2
+                }
+            }
+        }
+        return rows
+    }
+
+    function test_confirmStepFits(data) {
+        const page = logInWithTerminal()
+        atSize(page, data.width, data.height, function () {
+            const parts = unknownOutcomeParts(page)
+            const sheet = loseTheAnswerInTheSheet(page)
+            if (data.place === "panel") {
+                keyClick(Qt.Key_Escape)
+                tryCompare(sheet, "visible", false)
+            }
+            for (const order of data.orders)
+                fakeBackend.pushText(paidFrame("n-fit-" + order, order, "WX"))
+            const candidates = data.place === "sheet" ? sheet.candidateButtons : parts.candidates
+            tryVerify(function () { return candidates.visible && candidates.repeater.count === data.orders.length }, 5000,
+                      "the orders are offered")
+            const narrow = data.width < 900
+            const frame = data.place === "sheet" ? sheet.card
+                        : narrow ? page.narrowShell.paymentTab.amountCard : page.shellContent.paymentTab.paymentPanel
+            // Settled layouts only: a layout hands some sizes over a turn later.
+            for (let turn = 0; turn < 3; ++turn)
+                waitForRendering(page)
+            const frameBox = frame.mapToItem(page, 0, 0, frame.width, frame.height)
+            if (data.place === "sheet")
+                verify(inside(frameBox, Qt.rect(0, 0, data.width, data.height)), "the card lies in the window")
+            const buttons = shownItems(frame, page, isButton)
+            const words = shownItems(frame, page, isWords)
+            verify(buttons.some(function (entry) { return entry.item === candidates.repeater.itemAt(0) }))
+            for (const entry of buttons) {
+                const box = entry.box
+                // A card taller than the window scrolls: its content is what must hold the buttons.
+                const scroll = data.place === "sheet" && sheet.cardScroll ? sheet.cardScroll : null
+                const contentBox = scroll ? scroll.contentItem.mapToItem(page, 0, 0, scroll.contentWidth, scroll.contentHeight)
+                                          : frameBox
+                verify(box.x >= frameBox.x - 0.5 && box.x + box.width <= frameBox.x + frameBox.width + 0.5
+                       && inside(box, contentBox),
+                       "\"" + entry.item.text + "\" inside its " + data.place + ": " + box + " in " + frameBox)
+                verify(entry.item.width >= entry.item.implicitWidth - 1, "\"" + entry.item.text + "\" is not cut")
+            }
+            for (let i = 0; i < words.length; ++i) {
+                for (let j = i + 1; j < words.length; ++j) {
+                    if (within(words[i].item, words[j].item) || within(words[j].item, words[i].item))
+                        continue
+                    verify(!overlap(words[i].box, words[j].box),
+                           "\"" + words[i].item.text + "\" over \"" + words[j].item.text + "\"")
+                }
+                for (const entry of buttons) {
+                    if (within(words[i].item, entry.item))
+                        continue
+                    verify(!overlap(words[i].box, entry.box),
+                           "\"" + words[i].item.text + "\" over the button \"" + entry.item.text + "\"")
+                }
+            }
+        })
+    }
+
     // The prompt to scan is the open sheet's: closed without a code, the panel no longer asks for one.
     function test_closedSheetTakesItsPromptAlong() {
         const page = logInWithTerminal()
