@@ -33,7 +33,6 @@ Popup {
     }
 
     readonly property alias card: card
-    readonly property alias cardScroll: cardScroll
     readonly property alias content: scanSheetContent
     readonly property alias manualField: scanManualField
     readonly property alias confirmButton: confirmButton
@@ -203,14 +202,13 @@ Popup {
 
             readonly property real scannerWidth: Math.min(sheet.page.width - (sheet.page.desktopMode ? 96 : 32),
                                                           sheet.coupon ? 560 : 640)
-            // Its usual height, or taller when the content asks for more (an unknown outcome's words,
-            // orders and set-aside step), within the window; beyond the window it scrolls.
+            // Its usual height; an unknown outcome's words, orders and set-aside step may ask for more,
+            // within the window.
             readonly property real scannerHeight: Math.min(sheet.page.height - (sheet.page.desktopMode ? 72 + 14 : 28),
                                                            Math.max(sheet.coupon ? 280
                                                                                  : sheet.paymentBusy ? 390
                                                                                                      : (sheet.page.desktopMode ? 500 : 540),
-                                                                    cardColumn.implicitHeight + 36))
-            readonly property Item focusedItem: Window.activeFocusItem
+                                                                    sheet.outcomeUnknown ? cardColumn.implicitHeight + 36 : 0))
 
             width: sheet.scannerLayout ? scannerWidth : parent.width
             height: sheet.scannerLayout ? scannerHeight : Math.min(520, sheet.page.height - 28)
@@ -221,455 +219,446 @@ Popup {
             color: sheet.page.surfaceColor
             Accessible.role: Accessible.Pane
             Accessible.name: sheet.title
-            onFocusedItemChanged: sheet.page.keepFocusedItemInFlickable(cardScroll, focusedItem, 12)
 
-            Flickable {
-                id: cardScroll
+            ColumnLayout {
+                id: cardColumn
 
                 anchors.fill: parent
                 anchors.margins: 18
-                contentWidth: width
-                contentHeight: Math.max(height, cardColumn.implicitHeight)
-                interactive: contentHeight > height
-                clip: interactive
-                boundsBehavior: Flickable.StopAtBounds
-                flickableDirection: Flickable.VerticalFlick
-                Accessible.ignored: true
+                spacing: 12
 
-                ColumnLayout {
-                    id: cardColumn
-
-                    width: cardScroll.width
-                    height: cardScroll.contentHeight
-                    spacing: 12
-
-                    RowLayout {
-                        Layout.fillWidth: true
-
-                        Text {
-                            Layout.fillWidth: true
-                            text: sheet.title
-                            color: sheet.page.primaryTextColor
-                            font.pixelSize: 22
-                            font.bold: true
-                            Accessible.role: Accessible.StaticText
-                            Accessible.name: text
-                        }
-
-                        Button {
-                            id: closeButton
-
-                            flat: true
-                            text: qsTr("关闭")
-                            activeFocusOnTab: true
-                            Accessible.role: Accessible.Button
-                            Accessible.name: text
-                            Accessible.onPressAction: sheet.close()
-                            Keys.onReturnPressed: sheet.close()
-                            Keys.onEnterPressed: sheet.close()
-                            onClicked: sheet.close()
-                        }
-                    }
-
-                    // The live camera, only outside the scanner layout and with the camera allowed;
-                    // the frame and the hints are drawn over it.
-                    Rectangle {
-                        Layout.fillWidth: true
-                        Layout.fillHeight: true
-                        visible: !sheet.scannerLayout
-                        radius: 14
-                        color: "#101010"
-                        clip: true
-
-                        Loader {
-                            id: cameraLoader
-
-                            anchors.fill: parent
-                            active: !sheet.scannerLayout && sheet.visible && sheet.page.permissions() !== null
-                                    && sheet.page.permissions().cameraPermissionGranted === true
-                            Component.onCompleted: setSource(Qt.resolvedUrl("../../components/CameraScanView.qml"),
-                                                             { page: sheet.page })
-                        }
-
-                        Rectangle {
-                            readonly property real side: Math.min(parent.width - 56, 260)
-
-                            width: side
-                            height: side
-                            anchors.centerIn: parent
-                            color: "transparent"
-                            radius: 12
-                            border.width: 3
-                            border.color: sheet.page.accentColor
-                            Accessible.ignored: true
-                        }
-
-                        Text {
-                            anchors.horizontalCenter: parent.horizontalCenter
-                            anchors.bottom: parent.bottom
-                            anchors.bottomMargin: 18
-                            text: sheet.coupon ? qsTr("请将卡券码放入框内") : qsTr("请扫付款码收款")
-                            color: "#ffffff"
-                            font.pixelSize: 15
-                            Accessible.role: Accessible.StaticText
-                            Accessible.name: text
-                        }
-
-                        Text {
-                            anchors.horizontalCenter: parent.horizontalCenter
-                            anchors.top: parent.top
-                            anchors.topMargin: 18
-                            visible: sheet.page.cameraScanner() !== null && sheet.page.cameraScanner().active === true
-                            text: qsTr("正在自动识别")
-                            color: "#ffffff"
-                            font.pixelSize: 14
-                            Accessible.ignored: true
-                        }
-                    }
-
-                    Rectangle {
-                        id: scannerPanel
-
-                        Layout.fillWidth: true
-                        Layout.preferredHeight: sheet.page.desktopMode ? 278 : 300
-                        visible: sheet.scannerLayout && !sheet.coupon && !sheet.paymentBusy
-                        radius: 18
-                        color: sheet.page.orangePanelColor
-                        border.width: 1
-                        border.color: sheet.page.accentBorderColor
-
-                        ColumnLayout {
-                            anchors.fill: parent
-                            anchors.margins: 16
-                            spacing: 6
-
-                            Text {
-                                Layout.fillWidth: true
-                                horizontalAlignment: Text.AlignHCenter
-                                text: qsTr("收款金额")
-                                color: sheet.page.mutedTextColor
-                                font.pixelSize: 16
-                                Accessible.role: Accessible.StaticText
-                                Accessible.name: text
-                            }
-
-                            Text {
-                                id: scannerAmount
-
-                                Layout.fillWidth: true
-                                horizontalAlignment: Text.AlignHCenter
-                                text: sheet.entryAmountText
-                                color: sheet.page.accentColor
-                                font.pixelSize: sheet.page.desktopMode ? 40 : 38
-                                font.bold: true
-                                Accessible.role: Accessible.StaticText
-                                Accessible.name: qsTr("收款金额：") + text
-                            }
-
-                            SmartScannerPaymentAnimation {
-                                id: scannerAnimation
-
-                                page: sheet.page
-                                Layout.fillWidth: true
-                                Layout.preferredHeight: sheet.page.desktopMode ? 128 : 148
-                                // The phone reaches below the picture; it must not cover the status line.
-                                clip: true
-                            }
-
-                            Text {
-                                id: scannerStatus
-
-                                Layout.fillWidth: true
-                                horizontalAlignment: Text.AlignHCenter
-                                wrapMode: Text.Wrap
-                                visible: text.length > 0
-                                text: sheet.scannerConnected ? qsTr("扫码盒已连接，请让顾客出示付款码")
-                                                             : sheet.scannerConfigured ? qsTr("正在连接扫码盒，请确认设备已接入")
-                                                                                       : ""
-                                color: sheet.page.primaryTextColor
-                                font.pixelSize: 16
-                                font.bold: true
-                                Accessible.role: Accessible.StaticText
-                                Accessible.name: text
-                            }
-
-                            Text {
-                                Layout.fillWidth: true
-                                horizontalAlignment: Text.AlignHCenter
-                                visible: !sheet.page.mobilePlatform
-                                text: qsTr("也可以在下方手动输入付款码")
-                                color: sheet.page.mutedTextColor
-                                font.pixelSize: 13
-                                Accessible.role: Accessible.StaticText
-                                Accessible.name: text
-                            }
-                        }
-                    }
-
-                    ActionButton {
-                        id: pictureButton
-
-                        page: sheet.page
-                        Layout.fillWidth: true
-                        visible: sheet.coupon
-                        text: qsTr("从相册选择图片识别")
-                        Accessible.name: qsTr("从手机相册选择卡券图片并识别")
-                        onClicked: sheet.page.chooseCouponImageForScan()
-                    }
+                RowLayout {
+                    Layout.fillWidth: true
 
                     Text {
                         Layout.fillWidth: true
-                        visible: sheet.coupon && sheet.page.scanImageDecodeMessage.length > 0
-                        text: sheet.page.scanImageDecodeMessage
-                        wrapMode: Text.Wrap
-                        font.pixelSize: 14
-                        color: text === qsTr("正在识别图片") ? sheet.page.mutedTextColor : "#e53935"
+                        text: sheet.title
+                        color: sheet.page.primaryTextColor
+                        font.pixelSize: 22
+                        font.bold: true
                         Accessible.role: Accessible.StaticText
                         Accessible.name: text
                     }
 
+                    Button {
+                        id: closeButton
+
+                        flat: true
+                        text: qsTr("关闭")
+                        activeFocusOnTab: true
+                        Accessible.role: Accessible.Button
+                        Accessible.name: text
+                        Accessible.onPressAction: sheet.close()
+                        Keys.onReturnPressed: sheet.close()
+                        Keys.onEnterPressed: sheet.close()
+                        onClicked: sheet.close()
+                    }
+                }
+
+                // The live camera, only outside the scanner layout and with the camera allowed;
+                // the frame and the hints are drawn over it.
+                Rectangle {
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
+                    visible: !sheet.scannerLayout
+                    radius: 14
+                    color: "#101010"
+                    clip: true
+
+                    Loader {
+                        id: cameraLoader
+
+                        anchors.fill: parent
+                        active: !sheet.scannerLayout && sheet.visible && sheet.page.permissions() !== null
+                                && sheet.page.permissions().cameraPermissionGranted === true
+                        Component.onCompleted: setSource(Qt.resolvedUrl("../../components/CameraScanView.qml"),
+                                                         { page: sheet.page })
+                    }
+
+                    Rectangle {
+                        readonly property real side: Math.min(parent.width - 56, 260)
+
+                        width: side
+                        height: side
+                        anchors.centerIn: parent
+                        color: "transparent"
+                        radius: 12
+                        border.width: 3
+                        border.color: sheet.page.accentColor
+                        Accessible.ignored: true
+                    }
+
+                    Text {
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        anchors.bottom: parent.bottom
+                        anchors.bottomMargin: 18
+                        text: sheet.coupon ? qsTr("请将卡券码放入框内") : qsTr("请扫付款码收款")
+                        color: "#ffffff"
+                        font.pixelSize: 15
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
+                    }
+
+                    Text {
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        anchors.top: parent.top
+                        anchors.topMargin: 18
+                        visible: sheet.page.cameraScanner() !== null && sheet.page.cameraScanner().active === true
+                        text: qsTr("正在自动识别")
+                        color: "#ffffff"
+                        font.pixelSize: 14
+                        Accessible.ignored: true
+                    }
+                }
+
+                Rectangle {
+                    id: scannerPanel
+
+                    Layout.fillWidth: true
+                    // No code is taken while an outcome is unknown: the scanning picture gives its room
+                    // to the words and steps below.
+                    Layout.preferredHeight: sheet.outcomeUnknown ? scannerPanelColumn.implicitHeight + 32
+                                                                 : sheet.page.desktopMode ? 278 : 300
+                    visible: sheet.scannerLayout && !sheet.coupon && !sheet.paymentBusy
+                    radius: 18
+                    color: sheet.page.orangePanelColor
+                    border.width: 1
+                    border.color: sheet.page.accentBorderColor
+
                     ColumnLayout {
-                        id: progressView
+                        id: scannerPanelColumn
 
-                        readonly property real circleSize: sheet.scannerLayout ? 88 : 72
-
-                        Layout.fillWidth: true
-                        Layout.fillHeight: true
-                        visible: sheet.paymentBusy
-                        spacing: 10
-                        onVisibleChanged: sheet.focusProgressWhenShown()
-
-                        Item {
-                            Layout.fillHeight: true
-                        }
-
-                        Rectangle {
-                            Layout.alignment: Qt.AlignHCenter
-                            Layout.preferredWidth: progressView.circleSize
-                            Layout.preferredHeight: progressView.circleSize
-                            radius: progressView.circleSize / 2
-                            color: sheet.succeeded ? "#16a34a" : sheet.page.themeAnimationColor(sheet.page.orangeSoftColor)
-                            border.width: 2
-                            border.color: sheet.succeeded ? "#16a34a" : sheet.page.accentBorderColor
-                            Accessible.ignored: true
-
-                            Text {
-                                anchors.centerIn: parent
-                                text: sheet.succeeded ? "✓" : "..."
-                                color: sheet.succeeded ? "#ffffff" : sheet.page.accentColor
-                                font.bold: true
-                                font.pixelSize: sheet.scannerLayout ? (sheet.succeeded ? 48 : 34) : (sheet.succeeded ? 40 : 30)
-                                Accessible.ignored: true
-                            }
-                        }
-
-                        Text {
-                            id: progressStatus
-
-                            Layout.fillWidth: true
-                            horizontalAlignment: Text.AlignHCenter
-                            text: sheet.succeeded ? qsTr("支付成功") : qsTr("支付中")
-                            color: sheet.succeeded ? "#16a34a" : sheet.page.primaryTextColor
-                            font.bold: true
-                            font.pixelSize: sheet.scannerLayout ? 25 : 22
-                            fontSizeMode: Text.HorizontalFit
-                            minimumPixelSize: 18
-                            activeFocusOnTab: activeFocus || visible
-                            Accessible.role: Accessible.StaticText
-                            Accessible.name: text + "，" + sheet.amountText
-                            Accessible.focusable: true
-
-                            FocusRing {
-                                backdrop: sheet.page.surfaceColor
-                            }
-                        }
-
-                        Text {
-                            id: progressAmount
-
-                            Layout.fillWidth: true
-                            horizontalAlignment: Text.AlignHCenter
-                            text: qsTr("收款金额：") + sheet.page.formatCents(sheet.page.scanSheetAmountCents()) + qsTr(" 元")
-                            color: sheet.page.accentColor
-                            font.bold: true
-                            font.pixelSize: sheet.scannerLayout ? 30 : 22
-                            fontSizeMode: Text.HorizontalFit
-                            minimumPixelSize: sheet.scannerLayout ? 20 : 16
-                            Accessible.role: Accessible.StaticText
-                            Accessible.name: text
-                        }
+                        anchors.fill: parent
+                        anchors.margins: 16
+                        spacing: 6
 
                         Text {
                             Layout.fillWidth: true
                             horizontalAlignment: Text.AlignHCenter
-                            text: sheet.succeeded ? qsTr("页面即将关闭") : qsTr("正在确认支付结果，请稍候")
+                            text: qsTr("收款金额")
                             color: sheet.page.mutedTextColor
-                            font.pixelSize: 14
+                            font.pixelSize: 16
                             Accessible.role: Accessible.StaticText
                             Accessible.name: text
                         }
 
-                        RowLayout {
-                            Layout.alignment: Qt.AlignHCenter
-                            visible: !sheet.succeeded
-                            spacing: 10
+                        Text {
+                            id: scannerAmount
 
-                            ActionButton {
-                                id: queryButton
-
-                                page: sheet.page
-                                Layout.preferredWidth: 160
-                                Layout.preferredHeight: 42
-                                text: qsTr("查询支付状态")
-                                enabled: sheet.page.hasPayment && Number(sheet.page.paymentControllerObject().orderId) > 0
-                                onClicked: sheet.page.paymentControllerObject().pollPaymentStatus()
-                            }
-
-                            ActionButton {
-                                id: cancelButton
-
-                                page: sheet.page
-                                Layout.preferredWidth: 160
-                                Layout.preferredHeight: 42
-                                secondary: true
-                                text: qsTr("取消支付")
-                                Accessible.name: qsTr("取消当前支付")
-                                onClicked: sheet.page.requestCancelQrPayment()
-                            }
+                            Layout.fillWidth: true
+                            horizontalAlignment: Text.AlignHCenter
+                            text: sheet.entryAmountText
+                            color: sheet.page.accentColor
+                            font.pixelSize: sheet.page.desktopMode ? 40 : 38
+                            font.bold: true
+                            Accessible.role: Accessible.StaticText
+                            Accessible.name: qsTr("收款金额：") + text
                         }
 
-                        Item {
-                            Layout.fillHeight: true
+                        SmartScannerPaymentAnimation {
+                            id: scannerAnimation
+
+                            page: sheet.page
+                            visible: !sheet.outcomeUnknown
+                            Layout.fillWidth: true
+                            Layout.preferredHeight: sheet.page.desktopMode ? 128 : 148
+                            // The phone reaches below the picture; it must not cover the status line.
+                            clip: true
+                        }
+
+                        Text {
+                            id: scannerStatus
+
+                            Layout.fillWidth: true
+                            horizontalAlignment: Text.AlignHCenter
+                            wrapMode: Text.Wrap
+                            visible: text.length > 0
+                            text: sheet.scannerConnected ? qsTr("扫码盒已连接，请让顾客出示付款码")
+                                                         : sheet.scannerConfigured ? qsTr("正在连接扫码盒，请确认设备已接入")
+                                                                                   : ""
+                            color: sheet.page.primaryTextColor
+                            font.pixelSize: 16
+                            font.bold: true
+                            Accessible.role: Accessible.StaticText
+                            Accessible.name: text
+                        }
+
+                        Text {
+                            Layout.fillWidth: true
+                            horizontalAlignment: Text.AlignHCenter
+                            visible: !sheet.page.mobilePlatform
+                            text: qsTr("也可以在下方手动输入付款码")
+                            color: sheet.page.mutedTextColor
+                            font.pixelSize: 13
+                            Accessible.role: Accessible.StaticText
+                            Accessible.name: text
+                        }
+                    }
+                }
+
+                ActionButton {
+                    id: pictureButton
+
+                    page: sheet.page
+                    Layout.fillWidth: true
+                    visible: sheet.coupon
+                    text: qsTr("从相册选择图片识别")
+                    Accessible.name: qsTr("从手机相册选择卡券图片并识别")
+                    onClicked: sheet.page.chooseCouponImageForScan()
+                }
+
+                Text {
+                    Layout.fillWidth: true
+                    visible: sheet.coupon && sheet.page.scanImageDecodeMessage.length > 0
+                    text: sheet.page.scanImageDecodeMessage
+                    wrapMode: Text.Wrap
+                    font.pixelSize: 14
+                    color: text === qsTr("正在识别图片") ? sheet.page.mutedTextColor : "#e53935"
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
+                }
+
+                ColumnLayout {
+                    id: progressView
+
+                    readonly property real circleSize: sheet.scannerLayout ? 88 : 72
+
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
+                    visible: sheet.paymentBusy
+                    spacing: 10
+                    onVisibleChanged: sheet.focusProgressWhenShown()
+
+                    Item {
+                        Layout.fillHeight: true
+                    }
+
+                    Rectangle {
+                        Layout.alignment: Qt.AlignHCenter
+                        Layout.preferredWidth: progressView.circleSize
+                        Layout.preferredHeight: progressView.circleSize
+                        radius: progressView.circleSize / 2
+                        color: sheet.succeeded ? "#16a34a" : sheet.page.themeAnimationColor(sheet.page.orangeSoftColor)
+                        border.width: 2
+                        border.color: sheet.succeeded ? "#16a34a" : sheet.page.accentBorderColor
+                        Accessible.ignored: true
+
+                        Text {
+                            anchors.centerIn: parent
+                            text: sheet.succeeded ? "✓" : "..."
+                            color: sheet.succeeded ? "#ffffff" : sheet.page.accentColor
+                            font.bold: true
+                            font.pixelSize: sheet.scannerLayout ? (sheet.succeeded ? 48 : 34) : (sheet.succeeded ? 40 : 30)
+                            Accessible.ignored: true
                         }
                     }
 
                     Text {
-                        id: failureLine
+                        id: progressStatus
 
                         Layout.fillWidth: true
                         horizontalAlignment: Text.AlignHCenter
-                        visible: !sheet.coupon && !sheet.paymentBusy && text.length > 0
-                        // An unknown outcome's words follow the controller: a payment that arrives later is named.
-                        text: sheet.failureMessage.length > 0 && sheet.outcomeUnknown ? sheet.page.cashierInlineMessageText()
-                                                                                      : sheet.failureMessage
-                        wrapMode: Text.Wrap
-                        color: "#e53935"
-                        font.pixelSize: 15
+                        text: sheet.succeeded ? qsTr("支付成功") : qsTr("支付中")
+                        color: sheet.succeeded ? "#16a34a" : sheet.page.primaryTextColor
                         font.bold: true
-                        activeFocusOnTab: activeFocus || (visible && sheet.outcomeUnknown)
-                        Accessible.role: Accessible.AlertMessage
-                        Accessible.name: text
-                        Accessible.focusable: sheet.outcomeUnknown
+                        font.pixelSize: sheet.scannerLayout ? 25 : 22
+                        fontSizeMode: Text.HorizontalFit
+                        minimumPixelSize: 18
+                        activeFocusOnTab: activeFocus || visible
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text + "，" + sheet.amountText
+                        Accessible.focusable: true
 
                         FocusRing {
                             backdrop: sheet.page.surfaceColor
                         }
                     }
 
-                    LostAnswerCandidateButtons {
-                        id: candidateButtons
+                    Text {
+                        id: progressAmount
 
-                        page: sheet.page
-                        Layout.alignment: Qt.AlignHCenter
-                        // Several orders wrap onto lines of the card's width.
-                        Layout.maximumWidth: cardColumn.width
-                        visible: sheet.outcomeUnknown && orders.length > 0
-                        // The success view takes the place of the button that had the keys.
-                        onAccepted: {
-                            sheet.progressTakesKeyboard = true
-                            Qt.callLater(sheet.focusProgressWhenShown)
-                        }
-                    }
-
-                    ActionButton {
-                        id: recollectButton
-
-                        page: sheet.page
-                        Layout.alignment: Qt.AlignHCenter
-                        Layout.preferredHeight: sheet.page.desktopMode ? 52 : 40
-                        Layout.maximumWidth: cardColumn.width
-                        visible: sheet.outcomeUnknown
-                        text: qsTr("已核实未扣款，重新收款")
-                        Accessible.name: qsTr("已核实顾客未扣款，重新收款")
-                        onClicked: sheet.recollectAfterCheck()
+                        Layout.fillWidth: true
+                        horizontalAlignment: Text.AlignHCenter
+                        text: qsTr("收款金额：") + sheet.page.formatCents(sheet.page.scanSheetAmountCents()) + qsTr(" 元")
+                        color: sheet.page.accentColor
+                        font.bold: true
+                        font.pixelSize: sheet.scannerLayout ? 30 : 22
+                        fontSizeMode: Text.HorizontalFit
+                        minimumPixelSize: sheet.scannerLayout ? 20 : 16
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
                     }
 
                     Text {
                         Layout.fillWidth: true
                         horizontalAlignment: Text.AlignHCenter
-                        visible: !sheet.coupon && !sheet.paymentBusy && !sheet.scannerLayout
-                        text: qsTr("收款金额：") + sheet.entryAmountText
-                        color: sheet.page.accentColor
-                        font.pixelSize: 17
-                        font.bold: true
+                        text: sheet.succeeded ? qsTr("页面即将关闭") : qsTr("正在确认支付结果，请稍候")
+                        color: sheet.page.mutedTextColor
+                        font.pixelSize: 14
                         Accessible.role: Accessible.StaticText
                         Accessible.name: text
                     }
 
                     RowLayout {
-                        Layout.fillWidth: true
-                        Layout.topMargin: sheet.scannerLayout ? (sheet.coupon ? 18 : 4) : 0
-                        visible: !sheet.page.mobilePlatform && !sheet.paymentBusy && !sheet.outcomeUnknown
+                        Layout.alignment: Qt.AlignHCenter
+                        visible: !sheet.succeeded
                         spacing: 10
 
-                        StandardTextField {
-                            id: scanManualField
+                        ActionButton {
+                            id: queryButton
 
-                            property bool editingActivated: false
-
-                            function submit() {
-                                scanManualAutoSubmitTimer.stop()
-                                const code = text
-                                sheet.page.lastManualScanSubmittedText = code.trim()
-                                // Return and "确认" come as keys too. The code's payment waits for its answer in
-                                // an event loop of its own, where the cashier's next keys (Escape) must be
-                                // handled: it starts once this key's handler has returned, if the sheet is
-                                // still open for it.
-                                Qt.callLater(function () {
-                                    if (sheet.opened)
-                                        sheet.page.completeScan(code, true)
-                                })
-                            }
-
-                            Layout.fillWidth: true
-                            Layout.preferredHeight: sheet.page.desktopMode ? 52 : 40
-                            font.pixelSize: 16
-                            placeholderText: sheet.coupon ? qsTr("扫码或输入券码") : qsTr("输入付款码")
-                            accessibleLabel: sheet.coupon ? qsTr("卡券核销") : qsTr("付款码")
-                            // The typed code is the field's text: in its name it would be a name change per digit.
-                            accessibleNameIncludesText: false
-                            inputMethodHints: sheet.coupon ? (Qt.ImhLatinOnly | Qt.ImhPreferLatin | Qt.ImhNoPredictiveText
-                                                              | Qt.ImhNoAutoUppercase)
-                                                           : Qt.ImhDigitsOnly
-                            validator: RegularExpressionValidator {
-                                regularExpression: sheet.coupon ? /[!-~]*/ : /[0-9]*/
-                            }
-                            nativeInputBlocked: sheet.page.desktopNativeTextInputBlocked
-                            textColor: sheet.page.primaryTextColor
-                            fieldPlaceholderColor: sheet.page.mutedTextColor
-                            fieldBackgroundColor: sheet.page.surfaceColor
-                            fieldBorderColor: sheet.page.softBorderColor
-                            Accessible.onPressAction: sheet.page.showKeyboardForField(scanManualField)
-
-                            onTextEdited: sheet.manualTextEdited(text)
-                            onNativeTextEdited: function (value) { sheet.manualTextEdited(value) }
-                            onAccepted: submit()
-                            onNativeAccepted: submit()
-                            onPressed: {
-                                if (sheet.page.windowsPlatform && sheet.coupon && sheet.page.hotkeyService())
-                                    sheet.page.hotkeyService().setLatinInputMode(true)
-                            }
-                            onActiveFocusChanged: sheet.manualFocusChanged(activeFocus)
+                            page: sheet.page
+                            Layout.preferredWidth: 160
+                            Layout.preferredHeight: 42
+                            text: qsTr("查询支付状态")
+                            enabled: sheet.page.hasPayment && Number(sheet.page.paymentControllerObject().orderId) > 0
+                            onClicked: sheet.page.paymentControllerObject().pollPaymentStatus()
                         }
 
                         ActionButton {
-                            id: confirmButton
+                            id: cancelButton
 
                             page: sheet.page
-                            Layout.preferredHeight: sheet.page.desktopMode ? 52 : 40
-                            text: qsTr("确认")
-                            onClicked: scanManualField.submit()
+                            Layout.preferredWidth: 160
+                            Layout.preferredHeight: 42
+                            secondary: true
+                            text: qsTr("取消支付")
+                            Accessible.name: qsTr("取消当前支付")
+                            onClicked: sheet.page.requestCancelQrPayment()
                         }
+                    }
+
+                    Item {
+                        Layout.fillHeight: true
+                    }
+                }
+
+                Text {
+                    id: failureLine
+
+                    Layout.fillWidth: true
+                    horizontalAlignment: Text.AlignHCenter
+                    visible: !sheet.coupon && !sheet.paymentBusy && text.length > 0
+                    // An unknown outcome's words follow the controller: a payment that arrives later is named.
+                    text: sheet.failureMessage.length > 0 && sheet.outcomeUnknown ? sheet.page.cashierInlineMessageText()
+                                                                                  : sheet.failureMessage
+                    wrapMode: Text.Wrap
+                    color: "#e53935"
+                    font.pixelSize: 15
+                    font.bold: true
+                    activeFocusOnTab: activeFocus || (visible && sheet.outcomeUnknown)
+                    Accessible.role: Accessible.AlertMessage
+                    Accessible.name: text
+                    Accessible.focusable: sheet.outcomeUnknown
+
+                    FocusRing {
+                        backdrop: sheet.page.surfaceColor
+                    }
+                }
+
+                LostAnswerCandidateButtons {
+                    id: candidateButtons
+
+                    page: sheet.page
+                    Layout.alignment: Qt.AlignHCenter
+                    // Several orders wrap onto lines of the card's width.
+                    Layout.maximumWidth: cardColumn.width
+                    visible: sheet.outcomeUnknown && orders.length > 0
+                    // The success view takes the place of the button that had the keys.
+                    onAccepted: {
+                        sheet.progressTakesKeyboard = true
+                        Qt.callLater(sheet.focusProgressWhenShown)
+                    }
+                }
+
+                ActionButton {
+                    id: recollectButton
+
+                    page: sheet.page
+                    Layout.alignment: Qt.AlignHCenter
+                    Layout.preferredHeight: sheet.page.desktopMode ? 52 : 40
+                    Layout.maximumWidth: cardColumn.width
+                    visible: sheet.outcomeUnknown
+                    text: qsTr("已核实未扣款，重新收款")
+                    Accessible.name: qsTr("已核实顾客未扣款，重新收款")
+                    onClicked: sheet.recollectAfterCheck()
+                }
+
+                Text {
+                    Layout.fillWidth: true
+                    horizontalAlignment: Text.AlignHCenter
+                    visible: !sheet.coupon && !sheet.paymentBusy && !sheet.scannerLayout
+                    text: qsTr("收款金额：") + sheet.entryAmountText
+                    color: sheet.page.accentColor
+                    font.pixelSize: 17
+                    font.bold: true
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
+                }
+
+                RowLayout {
+                    Layout.fillWidth: true
+                    Layout.topMargin: sheet.scannerLayout ? (sheet.coupon ? 18 : 4) : 0
+                    visible: !sheet.page.mobilePlatform && !sheet.paymentBusy && !sheet.outcomeUnknown
+                    spacing: 10
+
+                    StandardTextField {
+                        id: scanManualField
+
+                        property bool editingActivated: false
+
+                        function submit() {
+                            scanManualAutoSubmitTimer.stop()
+                            const code = text
+                            sheet.page.lastManualScanSubmittedText = code.trim()
+                            // Return and "确认" come as keys too. The code's payment waits for its answer in
+                            // an event loop of its own, where the cashier's next keys (Escape) must be
+                            // handled: it starts once this key's handler has returned, if the sheet is
+                            // still open for it.
+                            Qt.callLater(function () {
+                                if (sheet.opened)
+                                    sheet.page.completeScan(code, true)
+                            })
+                        }
+
+                        Layout.fillWidth: true
+                        Layout.preferredHeight: sheet.page.desktopMode ? 52 : 40
+                        font.pixelSize: 16
+                        placeholderText: sheet.coupon ? qsTr("扫码或输入券码") : qsTr("输入付款码")
+                        accessibleLabel: sheet.coupon ? qsTr("卡券核销") : qsTr("付款码")
+                        // The typed code is the field's text: in its name it would be a name change per digit.
+                        accessibleNameIncludesText: false
+                        inputMethodHints: sheet.coupon ? (Qt.ImhLatinOnly | Qt.ImhPreferLatin | Qt.ImhNoPredictiveText
+                                                          | Qt.ImhNoAutoUppercase)
+                                                       : Qt.ImhDigitsOnly
+                        validator: RegularExpressionValidator {
+                            regularExpression: sheet.coupon ? /[!-~]*/ : /[0-9]*/
+                        }
+                        nativeInputBlocked: sheet.page.desktopNativeTextInputBlocked
+                        textColor: sheet.page.primaryTextColor
+                        fieldPlaceholderColor: sheet.page.mutedTextColor
+                        fieldBackgroundColor: sheet.page.surfaceColor
+                        fieldBorderColor: sheet.page.softBorderColor
+                        Accessible.onPressAction: sheet.page.showKeyboardForField(scanManualField)
+
+                        onTextEdited: sheet.manualTextEdited(text)
+                        onNativeTextEdited: function (value) { sheet.manualTextEdited(value) }
+                        onAccepted: submit()
+                        onNativeAccepted: submit()
+                        onPressed: {
+                            if (sheet.page.windowsPlatform && sheet.coupon && sheet.page.hotkeyService())
+                                sheet.page.hotkeyService().setLatinInputMode(true)
+                        }
+                        onActiveFocusChanged: sheet.manualFocusChanged(activeFocus)
+                    }
+
+                    ActionButton {
+                        id: confirmButton
+
+                        page: sheet.page
+                        Layout.preferredHeight: sheet.page.desktopMode ? 52 : 40
+                        text: qsTr("确认")
+                        onClicked: scanManualField.submit()
                     }
                 }
             }

@@ -989,12 +989,7 @@ PromptTestCase {
             verify(buttons.some(function (entry) { return entry.item === candidates.repeater.itemAt(0) }))
             for (const entry of buttons) {
                 const box = entry.box
-                // A card taller than the window scrolls: its content is what must hold the buttons.
-                const scroll = data.place === "sheet" && sheet.cardScroll ? sheet.cardScroll : null
-                const contentBox = scroll ? scroll.contentItem.mapToItem(page, 0, 0, scroll.contentWidth, scroll.contentHeight)
-                                          : frameBox
-                verify(box.x >= frameBox.x - 0.5 && box.x + box.width <= frameBox.x + frameBox.width + 0.5
-                       && inside(box, contentBox),
+                verify(inside(box, frameBox),
                        "\"" + entry.item.text + "\" inside its " + data.place + ": " + box + " in " + frameBox)
                 verify(entry.item.width >= entry.item.implicitWidth - 1, "\"" + entry.item.text + "\" is not cut")
             }
