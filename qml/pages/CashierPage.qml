@@ -924,6 +924,24 @@ Item {
     property int manualScanAutoSubmitMs: 1000
     // One loop of the scan sheet's phone-on-the-box picture.
     property int smartScannerAnimationPeriodMs: 2000
+    readonly property alias unknownSetAsideDialog: unknownSetAsideDialog
+
+    PageOverlay {
+        id: unknownSetAsideDialog
+
+        registry: overlays
+        backOrder: 185
+        blocksTabSwitch: true
+        blocksAmountKeys: true
+        source: Qt.resolvedUrl("cashier/UnknownPaymentSetAsideDialog.qml")
+    }
+
+    // The collect tab's set-aside of an unknown payment asks first; `landing` takes the keys after.
+    function askSetAsideUnknownPayment(opener, landing) {
+        if (!paymentOutcomeUnknown())
+            return
+        unknownSetAsideDialog.ensure().ask(landing)
+    }
     readonly property alias scanSheet: scanSheet
 
     PageOverlay {

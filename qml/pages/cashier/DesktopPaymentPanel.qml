@@ -92,44 +92,6 @@ Rectangle {
                 Accessible.role: Accessible.StaticText
                 Accessible.name: text
             }
-
-            LostAnswerCandidateButtons {
-                id: candidateButtons
-
-                page: panel.page
-                compact: true
-                visible: panel.page.paymentOutcomeUnknown() && orders.length > 0
-                onAccepted: {
-                    if (panel.page.desktopAmountFocusItem)
-                        panel.page.desktopAmountFocusItem.forceActiveFocus(Qt.OtherFocusReason)
-                }
-            }
-
-            // An unknown outcome stays until the cashier, having checked it, sets it aside here.
-            ActionButton {
-                id: unknownDismissButton
-
-                Layout.preferredHeight: statusText.implicitHeight + 4
-                page: panel.page
-                secondary: true
-                visible: panel.page.paymentOutcomeUnknown()
-                text: qsTr("已核实")
-                Accessible.name: qsTr("已核实，关闭支付结果未知的提示")
-                font.pixelSize: 13
-                topPadding: 2
-                bottomPadding: 2
-                leftPadding: 8
-                rightPadding: 8
-                onClicked: {
-                    if (panel.page.dismissUnknownPayment() && panel.page.desktopAmountFocusItem)
-                        panel.page.desktopAmountFocusItem.forceActiveFocus(Qt.OtherFocusReason)
-                }
-                // Settled by its push while it had the keyboard: the amount takes it.
-                onVisibleChanged: {
-                    if (!visible && activeFocus && panel.page.desktopAmountFocusItem)
-                        panel.page.desktopAmountFocusItem.forceActiveFocus(Qt.OtherFocusReason)
-                }
-            }
         }
 
         RowLayout {
@@ -247,6 +209,48 @@ Rectangle {
                             announceIfNeeded()
                     }
                 }
+            }
+        }
+
+        // An unknown outcome's steps follow its words in the Tab order: the offered orders, then
+        // setting it aside. Each wraps within the panel rather than widening it.
+        LostAnswerCandidateButtons {
+            id: candidateButtons
+
+            Layout.fillWidth: true
+            Layout.preferredWidth: 0
+            Layout.preferredHeight: implicitHeight
+            page: panel.page
+            compact: true
+            visible: panel.page.paymentOutcomeUnknown() && orders.length > 0
+            onAccepted: {
+                if (panel.page.desktopAmountFocusItem)
+                    panel.page.desktopAmountFocusItem.forceActiveFocus(Qt.OtherFocusReason)
+            }
+        }
+
+        // An unknown outcome stays until the cashier, having checked that the customer was not
+        // charged, sets it aside here; the page asks first.
+        ActionButton {
+            id: unknownDismissButton
+
+            Layout.alignment: Qt.AlignRight
+            Layout.maximumWidth: panel.width - 20
+            page: panel.page
+            secondary: true
+            visible: panel.page.paymentOutcomeUnknown()
+            text: qsTr("已核实未扣款")
+            Accessible.name: qsTr("已核实顾客未扣款，放下这笔状态未知的收款")
+            font.pixelSize: 13
+            topPadding: 3
+            bottomPadding: 3
+            leftPadding: 10
+            rightPadding: 10
+            onClicked: panel.page.askSetAsideUnknownPayment(unknownDismissButton, panel.page.desktopAmountFocusItem)
+            // Settled by its push while it had the keyboard: the amount takes it.
+            onVisibleChanged: {
+                if (!visible && activeFocus && panel.page.desktopAmountFocusItem)
+                    panel.page.desktopAmountFocusItem.forceActiveFocus(Qt.OtherFocusReason)
             }
         }
 

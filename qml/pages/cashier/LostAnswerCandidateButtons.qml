@@ -5,7 +5,9 @@ import MerloApp
 
 // Beside an unknown outcome: one button per paid order that came for its amount and terminal since
 // it began. Nothing ties such an order to the sale; the cashier who has checked closes it with one.
-Row {
+// Given a width, the buttons wrap onto further lines; items declared inside follow the buttons, in
+// the Tab order too (the set-aside step after the orders).
+Flow {
     id: buttons
 
     required property CashierPage page

@@ -123,35 +123,6 @@ Flickable {
                         Accessible.role: Accessible.StaticText
                         Accessible.name: text
                     }
-
-                    LostAnswerCandidateButtons {
-                        id: candidateButtons
-
-                        page: tab.page
-                        compact: true
-                        visible: tab.page.paymentOutcomeUnknown() && orders.length > 0
-                        onAccepted: amountDisplay.forceActiveFocus(Qt.OtherFocusReason)
-                    }
-
-                    // An unknown outcome stays until the cashier, having checked it, sets it aside here.
-                    ActionButton {
-                        id: unknownDismissButton
-
-                        page: tab.page
-                        secondary: true
-                        visible: tab.page.paymentOutcomeUnknown()
-                        text: qsTr("已核实")
-                        Accessible.name: qsTr("已核实，关闭支付结果未知的提示")
-                        font.pixelSize: 15
-                        topPadding: 4
-                        bottomPadding: 4
-                        onClicked: tab.page.dismissUnknownPayment()
-                        // Gone, set aside or settled, it hands the keyboard to the amount.
-                        onVisibleChanged: {
-                            if (!visible && activeFocus)
-                                amountDisplay.forceActiveFocus(Qt.OtherFocusReason)
-                        }
-                    }
                 }
 
                 RowLayout {
@@ -284,7 +255,9 @@ Flickable {
                                 Qt.callLater(function () {
                                     if (!mobileCashierInlineMessage.visible)
                                         return
-                                    mobileCashierInlineMessage.forceActiveFocus(Qt.OtherFocusReason)
+                                    // A sheet over the tab keeps the keys: Tab would walk the covered page.
+                                    if (!tab.page.pageModalPopupOpen())
+                                        mobileCashierInlineMessage.forceActiveFocus(Qt.OtherFocusReason)
                                     tab.page.announce(message)
                                 })
                             }
@@ -321,6 +294,43 @@ Flickable {
                                 ownerRadius: 4
                             }
                         }
+                    }
+                }
+
+                // An unknown outcome's steps follow its words in the Tab order: the offered orders, then
+                // setting it aside. Each wraps within the card rather than widening it.
+                LostAnswerCandidateButtons {
+                    id: candidateButtons
+
+                    Layout.fillWidth: true
+                    Layout.preferredWidth: 0
+                    Layout.preferredHeight: implicitHeight
+                    page: tab.page
+                    compact: true
+                    visible: tab.page.paymentOutcomeUnknown() && orders.length > 0
+                    onAccepted: amountDisplay.forceActiveFocus(Qt.OtherFocusReason)
+                }
+
+                // An unknown outcome stays until the cashier, having checked that the customer was not
+                // charged, sets it aside here; the page asks first.
+                ActionButton {
+                    id: unknownDismissButton
+
+                    Layout.alignment: Qt.AlignRight
+                    Layout.maximumWidth: cardColumn.width
+                    page: tab.page
+                    secondary: true
+                    visible: tab.page.paymentOutcomeUnknown()
+                    text: qsTr("已核实未扣款")
+                    Accessible.name: qsTr("已核实顾客未扣款，放下这笔状态未知的收款")
+                    font.pixelSize: 15
+                    topPadding: 4
+                    bottomPadding: 4
+                    onClicked: tab.page.askSetAsideUnknownPayment(unknownDismissButton, amountDisplay)
+                    // Gone, set aside or settled, it hands the keyboard to the amount.
+                    onVisibleChanged: {
+                        if (!visible && activeFocus)
+                            amountDisplay.forceActiveFocus(Qt.OtherFocusReason)
                     }
                 }
 

@@ -202,10 +202,13 @@ Popup {
 
             readonly property real scannerWidth: Math.min(sheet.page.width - (sheet.page.desktopMode ? 96 : 32),
                                                           sheet.coupon ? 560 : 640)
-            readonly property real scannerHeight: Math.min(sheet.page.height - 28,
-                                                           sheet.coupon ? 280
-                                                                        : sheet.paymentBusy ? 390
-                                                                                            : (sheet.page.desktopMode ? 500 : 540))
+            // Its usual height; an unknown outcome's words, orders and set-aside step may ask for more,
+            // within the window.
+            readonly property real scannerHeight: Math.min(sheet.page.height - (sheet.page.desktopMode ? 72 + 14 : 28),
+                                                           Math.max(sheet.coupon ? 280
+                                                                                 : sheet.paymentBusy ? 390
+                                                                                                     : (sheet.page.desktopMode ? 500 : 540),
+                                                                    sheet.outcomeUnknown ? cardColumn.implicitHeight + 36 : 0))
 
             width: sheet.scannerLayout ? scannerWidth : parent.width
             height: sheet.scannerLayout ? scannerHeight : Math.min(520, sheet.page.height - 28)
@@ -218,6 +221,8 @@ Popup {
             Accessible.name: sheet.title
 
             ColumnLayout {
+                id: cardColumn
+
                 anchors.fill: parent
                 anchors.margins: 18
                 spacing: 12
@@ -310,7 +315,10 @@ Popup {
                     id: scannerPanel
 
                     Layout.fillWidth: true
-                    Layout.preferredHeight: sheet.page.desktopMode ? 278 : 300
+                    // No code is taken while an outcome is unknown: the scanning picture gives its room
+                    // to the words and steps below.
+                    Layout.preferredHeight: sheet.outcomeUnknown ? scannerPanelColumn.implicitHeight + 32
+                                                                 : sheet.page.desktopMode ? 278 : 300
                     visible: sheet.scannerLayout && !sheet.coupon && !sheet.paymentBusy
                     radius: 18
                     color: sheet.page.orangePanelColor
@@ -318,6 +326,8 @@ Popup {
                     border.color: sheet.page.accentBorderColor
 
                     ColumnLayout {
+                        id: scannerPanelColumn
+
                         anchors.fill: parent
                         anchors.margins: 16
                         spacing: 6
@@ -349,6 +359,7 @@ Popup {
                             id: scannerAnimation
 
                             page: sheet.page
+                            visible: !sheet.outcomeUnknown
                             Layout.fillWidth: true
                             Layout.preferredHeight: sheet.page.desktopMode ? 128 : 148
                             // The phone reaches below the picture; it must not cover the status line.
@@ -550,6 +561,8 @@ Popup {
 
                     page: sheet.page
                     Layout.alignment: Qt.AlignHCenter
+                    // Several orders wrap onto lines of the card's width.
+                    Layout.maximumWidth: cardColumn.width
                     visible: sheet.outcomeUnknown && orders.length > 0
                     // The success view takes the place of the button that had the keys.
                     onAccepted: {
@@ -564,6 +577,7 @@ Popup {
                     page: sheet.page
                     Layout.alignment: Qt.AlignHCenter
                     Layout.preferredHeight: sheet.page.desktopMode ? 52 : 40
+                    Layout.maximumWidth: cardColumn.width
                     visible: sheet.outcomeUnknown
                     text: qsTr("已核实未扣款，重新收款")
                     Accessible.name: qsTr("已核实顾客未扣款，重新收款")

@@ -653,6 +653,8 @@ PromptTestCase {
 
         // The cashier has checked and sets it aside: the same action now starts the next payment.
         mouseClick(panel.unknownDismissButton)
+        tryCompare(page.unknownSetAsideDialog.item, "opened", true)
+        mouseClick(page.unknownSetAsideDialog.item.confirmButton)
         compare(paymentController.stateText, "未支付")
         compare(page.cashierInlineMessageText(), "")
         verify(!panel.unknownDismissButton.visible)
@@ -707,9 +709,15 @@ PromptTestCase {
                 tryCompare(parts.candidates, "visible", true)
                 compare(paymentController.stateText, "状态未知")
                 const accept = parts.candidates.repeater.itemAt(0)
-                // The offer's words take the keys as they are said; Tab goes on to the step.
+                // The offer's words take the keys as they are said; the next Tab stop is the offered
+                // order, then setting the outcome aside.
                 tryVerify(function () { return parts.message.activeFocus }, 5000)
-                verify(tabTo(accept), "Tab reaches the offered order")
+                keyClick(Qt.Key_Tab)
+                verify(accept.activeFocus, "the offered order follows its words")
+                keyClick(Qt.Key_Tab)
+                verify(button.activeFocus, "setting it aside follows the order")
+                keyClick(Qt.Key_Tab, Qt.ShiftModifier)
+                verify(accept.activeFocus)
                 compare(accept.Accessible.name, "确认订单 " + offerName(data.order, "微信") + " 为本笔收款")
                 keyClick(Qt.Key_Space)
                 compare(paymentController.stateText, "支付成功")
@@ -719,7 +727,22 @@ PromptTestCase {
                 tryVerify(function () { return amount.activeFocus }, 5000, "the amount has the keyboard")
                 return
             }
+            // It says what the sheet's step says, and asks first: Escape keeps the outcome, Return
+            // sets it aside.
+            compare(button.text, "已核实未扣款")
             keyClick(Qt.Key_Space)
+            const question = page.unknownSetAsideDialog.item
+            tryCompare(question, "opened", true)
+            compare(paymentController.stateText, "状态未知")
+            verify(question.message.indexOf("有一笔 8.00 元的收款结果未知") === 0, question.message)
+            keyClick(Qt.Key_Escape)
+            tryCompare(question, "visible", false)
+            compare(paymentController.stateText, "状态未知")
+            tryVerify(function () { return button.activeFocus }, 5000, "the keys go back to the step")
+            keyClick(Qt.Key_Space)
+            tryCompare(question, "opened", true)
+            keyClick(Qt.Key_Return)
+            tryCompare(question, "visible", false)
             compare(paymentController.stateText, "未支付")
             compare(page.cashierInlineMessageText(), "")
             verify(!button.visible)
@@ -800,6 +823,191 @@ PromptTestCase {
             page.width = restore.width
             page.height = restore.height
         }
+    }
+
+    // Runs body(page) with the window and the page at the given size, the test's size again after.
+    function atSize(page, width, height, body) {
+        const window = page.Window.window
+        const restore = Qt.size(window.width, window.height)
+        try {
+            window.width = width
+            window.height = height
+            page.width = width
+            page.height = height
+            return body()
+        } finally {
+            window.width = restore.width
+            window.height = restore.height
+            page.width = restore.width
+            page.height = restore.height
+        }
+    }
+
+    // A WeChat code payment of 8.00 whose answer stalls in the open sheet until the station gives up.
+    function loseTheAnswerInTheSheet(page) {
+        pushLink.start([9])
+        tryVerify(function () { return pushLink.connected() }, 5000)
+        const sheet = openPaymentSheet(page)
+        fakeBackend.limitStationWait(1000)
+        fakeBackend.stallNextAnswer("/transaction/barcode")
+        sheet.manualField.text = "134567890123456789"
+        keyClick(Qt.Key_Return)
+        compare(creates(), 1)
+        compare(paymentController.stateText, "状态未知")
+        tryVerify(function () { return sheet.failureLine.activeFocus }, 5000)
+        return sheet
+    }
+
+    // In a narrow window the collect tab under the sheet shows the same unknown outcome. A paid order
+    // offered meanwhile changes the tab's words too; the keys stay on the sheet, where Tab reaches the
+    // offered order and the set-aside step, and Space presses the sheet's button, not a keypad key
+    // of the covered tab.
+    function test_narrowSheetKeepsTheKeysWhenAnOfferArrives_data() {
+        return [
+            { tag: "860x700", width: 860, height: 700, order: 9501 },
+            { tag: "800x600", width: 800, height: 600, order: 9502 }
+        ]
+    }
+
+    function test_narrowSheetKeepsTheKeysWhenAnOfferArrives(data) {
+        const page = logInWithTerminal()
+        atSize(page, data.width, data.height, function () {
+            const parts = unknownOutcomeParts(page)
+            const sheet = loseTheAnswerInTheSheet(page)
+            fakeBackend.pushText(paidFrame("n-narrow-" + data.order, data.order, "WX"))
+            tryCompare(sheet.candidateButtons, "visible", true)
+            // The tab's copy of the words is said (and used to take the keys) a turn later.
+            tryVerify(function () {
+                return accessibilityAnnouncer.announcements.some(function (text) {
+                    return text.indexOf(String(data.order)) >= 0
+                })
+            }, 5000, "the offer was said")
+            verify(parts.message.visible)
+            verify(sheet.failureLine.activeFocus, "the sheet's words keep the keys")
+            const accept = sheet.candidateButtons.repeater.itemAt(0)
+            keyClick(Qt.Key_Tab)
+            verify(accept.activeFocus, "Tab goes from the words to the offered order")
+            keyClick(Qt.Key_Tab)
+            verify(sheet.recollectButton.activeFocus, "then to the set-aside step")
+            keyClick(Qt.Key_Tab, Qt.ShiftModifier)
+            verify(accept.activeFocus)
+            keyClick(Qt.Key_Space)
+            compare(paymentController.stateText, "支付成功")
+            compare(paymentController.orderId, data.order)
+            tryVerify(function () { return sheet.progressStatus.activeFocus }, 5000, "the keys stay on the sheet")
+        })
+    }
+
+    // Items under `root` that are shown and take up room, with their box in the page.
+    function shownItems(root, page, accept) {
+        const found = []
+        const walk = function (item) {
+            if (!item.visible || item.opacity === 0)
+                return
+            if (item.width > 0 && item.height > 0 && accept(item))
+                found.push({ item: item, box: item.mapToItem(page, 0, 0, item.width, item.height) })
+            for (let i = 0; i < item.children.length; ++i)
+                walk(item.children[i])
+        }
+        walk(root)
+        return found
+    }
+
+    function isButton(item) {
+        return item.Accessible.role === Accessible.Button && typeof item.clicked === "function"
+    }
+
+    function isWords(item) {
+        return (item.Accessible.role === Accessible.StaticText || item.Accessible.role === Accessible.AlertMessage)
+                && typeof item.text === "string" && item.text.length > 0 && typeof item.wrapMode === "number"
+    }
+
+    function inside(box, outer) {
+        return box.x >= outer.x - 0.5 && box.y >= outer.y - 0.5 && box.x + box.width <= outer.x + outer.width + 0.5
+                && box.y + box.height <= outer.y + outer.height + 0.5
+    }
+
+    function overlap(a, b) {
+        const w = Math.min(a.x + a.width, b.x + b.width) - Math.max(a.x, b.x)
+        const h = Math.min(a.y + a.height, b.y + b.height) - Math.max(a.y, b.y)
+        return w > 1 && h > 1
+    }
+
+    function within(item, ancestor) {
+        for (let node = item; node; node = node.parent) {
+            if (node === ancestor)
+                return true
+        }
+        return false
+    }
+
+    // The confirm step with one or two offered orders (two customers paying the same amount), in
+    // the open scan sheet and on the collect tab, at the counters' window sizes: every button lies
+    // inside its card or panel, the card inside the window, and no words lie over other words or
+    // over a button.
+    function test_confirmStepFits_data() {
+        const sizes = [[1366, 768], [1280, 720], [860, 700], [800, 600]]
+        const rows = []
+        let order = 9600
+        for (const place of ["sheet", "panel"]) {
+            for (const size of sizes) {
+                for (const count of [1, 2]) {
+                    rows.push({ tag: place + " " + size[0] + "x" + size[1] + ", " + count + " offered",
+                                place: place, width: size[0], height: size[1], orders: [order + 1, order + 2].slice(0, count) })
+                    order += 2
+                }
+            }
+        }
+        return rows
+    }
+
+    function test_confirmStepFits(data) {
+        const page = logInWithTerminal()
+        atSize(page, data.width, data.height, function () {
+            const parts = unknownOutcomeParts(page)
+            const sheet = loseTheAnswerInTheSheet(page)
+            if (data.place === "panel") {
+                keyClick(Qt.Key_Escape)
+                tryCompare(sheet, "visible", false)
+            }
+            for (const order of data.orders)
+                fakeBackend.pushText(paidFrame("n-fit-" + order, order, "WX"))
+            const candidates = data.place === "sheet" ? sheet.candidateButtons : parts.candidates
+            tryVerify(function () { return candidates.visible && candidates.repeater.count === data.orders.length }, 5000,
+                      "the orders are offered")
+            const narrow = data.width < 900
+            const frame = data.place === "sheet" ? sheet.card
+                        : narrow ? page.narrowShell.paymentTab.amountCard : page.shellContent.paymentTab.paymentPanel
+            // Settled layouts only: a layout hands some sizes over a turn later.
+            for (let turn = 0; turn < 3; ++turn)
+                waitForRendering(page)
+            const frameBox = frame.mapToItem(page, 0, 0, frame.width, frame.height)
+            if (data.place === "sheet")
+                verify(inside(frameBox, Qt.rect(0, 0, data.width, data.height)), "the card lies in the window")
+            const buttons = shownItems(frame, page, isButton)
+            const words = shownItems(frame, page, isWords)
+            verify(buttons.some(function (entry) { return entry.item === candidates.repeater.itemAt(0) }))
+            for (const entry of buttons) {
+                const box = entry.box
+                verify(inside(box, frameBox),
+                       "\"" + entry.item.text + "\" inside its " + data.place + ": " + box + " in " + frameBox)
+                verify(entry.item.width >= entry.item.implicitWidth - 1, "\"" + entry.item.text + "\" is not cut")
+            }
+            for (let i = 0; i < words.length; ++i) {
+                for (let j = i + 1; j < words.length; ++j) {
+                    if (within(words[i].item, words[j].item) || within(words[j].item, words[i].item))
+                        continue
+                    verify(!overlap(words[i].box, words[j].box),
+                           "\"" + words[i].item.text + "\" over \"" + words[j].item.text + "\"")
+                }
+                for (const entry of buttons) {
+                    if (within(words[i].item, entry.item))
+                        continue
+                    verify(!overlap(words[i].box, entry.box),
+                           "\"" + words[i].item.text + "\" over the button \"" + entry.item.text + "\"")
+                }
+            }
+        })
     }
 
     // The prompt to scan is the open sheet's: closed without a code, the panel no longer asks for one.
