@@ -81,6 +81,6 @@ private:
     bool m_sessionRecoveryRunning = false;
     bool m_resettingPayment = false;
     // The kept payment that is the one on screen or in flight, as last written; none while none is.
-    std::optional<UnknownPayment> m_unkeptUnknown; // the one the store could not take
     std::optional<UnknownPayment> m_keptUnknown;
+    std::optional<UnknownPayment> m_unkeptUnknown; // the one the store could not take
 };
