@@ -78,7 +78,8 @@ def main():
             walk.fail("collect: Tab never reached %s" % name)
 
     print("orders tab", flush=True)
-    walk.stop(walk.press_for_focus("ctrl+Tab"), BUTTON, "订单管理", "Ctrl+Tab: orders tab")
+    # Ctrl+Tab lands on the orders tab's first control, the kind of orders it lists, not the bottom tab.
+    walk.stop(walk.press_for_focus("ctrl+Tab"), BUTTON, "收款订单", "Ctrl+Tab: orders tab")
     walk.tab_to(BUTTON, "客诉订单", "orders: the last kind")
     order = []
     for number, focus in tab_stops("orders", 12):

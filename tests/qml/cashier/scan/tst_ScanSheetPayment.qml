@@ -346,7 +346,10 @@ PromptTestCase {
         compare(creates(), 1)
         compare(paymentController.stateText, "状态未知")
         tryCompare(sheet.failureLine, "visible", true)
-        compare(sheet.failureLine.text, "网络中断或超时，支付结果未知：请先核实顾客是否已扣款，再决定是否重新收款")
+        // The amount and start first, so that a line cut short still names the payment.
+        verify(sheet.failureLine.text.startsWith("本笔收款 8.00 元（"), sheet.failureLine.text)
+        verify(sheet.failureLine.text.endsWith("。网络中断或超时，支付结果未知：请先核实顾客是否已扣款，再决定是否重新收款"),
+               sheet.failureLine.text)
         compare(page.paymentDisplayStatusText(), "状态未知")
         tryVerify(function () { return !sheet.failureReportQueued }, 5000, "the sheet has taken its result")
 
