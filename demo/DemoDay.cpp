@@ -534,6 +534,7 @@ QJsonObject DemoDay::paymentNotice(const DemoOrder& order) const
         { QStringLiteral("amount"), yuan(order.amountCents) },
         { QStringLiteral("paymentMethod"), order.method },
         { QStringLiteral("status"), DemoOrder::Paid },
+        { QStringLiteral("createTime"), timeText(order.createdAt) },
         { QStringLiteral("payTime"), timeText(order.paidAt) },
         { QStringLiteral("thirdId"), QStringLiteral("DEMO%1").arg(order.id) },
         { QStringLiteral("nativeId"), walletOrderNo(order) },

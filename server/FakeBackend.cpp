@@ -1,9 +1,11 @@
 #include "FakeBackend.h"
 
+#include <QDateTime>
 #include <QHttpServer>
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
 #include <QJsonArray>
+#include <QLocale>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -42,6 +44,14 @@ QByteArray methodName(QHttpServerRequest::Method method)
     }
 }
 
+// RFC 9110's IMF-fixdate, the form every HTTP server writes.
+QByteArray httpDate(qint64 epochMs)
+{
+    return QLocale::c()
+        .toString(QDateTime::fromMSecsSinceEpoch(epochMs, Qt::UTC), QStringLiteral("ddd, dd MMM yyyy HH:mm:ss 'GMT'"))
+        .toLatin1();
+}
+
 } // namespace
 
 FakeReply FakeReply::json(const QJsonValue& value, int status, int delayMs)
@@ -77,38 +87,34 @@ FakeBackend::FakeBackend(QObject* parent)
         auto shared = std::make_shared<QHttpServerResponder>(std::move(responder));
         QPointer<QTcpSocket> socket = shared->socket();
         recorded.clientPort = socket ? socket->peerPort() : 0;
-        handle(recorded, [shared, socket](const FakeReply& reply) {
+        handle(recorded, [this, shared, socket](const FakeReply& reply) {
             if (!socket || socket->state() != QAbstractSocket::ConnectedState)
                 return; // the client gave up while the reply was delayed
             if (reply.closeConnection) {
                 socket->abort();
                 return;
             }
+            // Every answer states the backend's time, as a real HTTP server's does.
+            shared->writeStatusLine(static_cast<QHttpServerResponder::StatusCode>(reply.status));
+            shared->writeHeader("Date", httpDate(nowMs()));
             if (reply.stallHalfway) {
-                shared->writeStatusLine(static_cast<QHttpServerResponder::StatusCode>(reply.status));
                 shared->writeHeader("Content-Type", reply.contentType);
                 shared->writeHeader("Content-Length", QByteArray::number(reply.body.size()));
                 shared->writeBody(reply.body.left(reply.body.size() / 2));
                 return;
             }
             if (reply.cutUnlengthed) {
-                shared->writeStatusLine(static_cast<QHttpServerResponder::StatusCode>(reply.status));
                 shared->writeHeader("Content-Type", reply.contentType);
                 shared->writeHeader("Connection", "close");
                 shared->writeBody(reply.body.left(reply.body.size() / 2));
                 socket->disconnectFromHost();
                 return;
             }
-            if (!reply.headers.isEmpty()) {
-                shared->writeStatusLine(static_cast<QHttpServerResponder::StatusCode>(reply.status));
-                for (const auto& header : reply.headers)
-                    shared->writeHeader(header.first, header.second);
-                shared->writeHeader("Content-Type", reply.contentType);
-                shared->writeHeader("Content-Length", QByteArray::number(reply.body.size()));
-                shared->writeBody(reply.body);
-                return;
-            }
-            shared->write(reply.body, reply.contentType, static_cast<QHttpServerResponder::StatusCode>(reply.status));
+            for (const auto& header : reply.headers)
+                shared->writeHeader(header.first, header.second);
+            shared->writeHeader("Content-Type", reply.contentType);
+            shared->writeHeader("Content-Length", QByteArray::number(reply.body.size()));
+            shared->writeBody(reply.body);
         });
     });
 
@@ -154,6 +160,11 @@ bool FakeBackend::start(quint16 httpPort, quint16 webSocketPort)
         return false;
     m_webSocketPort = listener->serverPort();
     return true;
+}
+
+qint64 FakeBackend::nowMs() const
+{
+    return QDateTime::currentMSecsSinceEpoch() + m_clockOffsetMs;
 }
 
 QUrl FakeBackend::baseUrl() const

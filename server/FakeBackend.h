@@ -115,6 +115,13 @@ public:
     // Answers every JSON object message of a push client (none is answered by default).
     void setPushAnswer(PushAnswer answer) { m_pushAnswer = std::move(answer); }
 
+    // The backend's own clock, which every HTTP answer states in its Date header: the system's
+    // clock moved by the offset, so that a test can set a backend whose clock is not the station's.
+    void setClockOffsetMs(qint64 offsetMs) { m_clockOffsetMs = offsetMs; }
+    qint64 clockOffsetMs() const { return m_clockOffsetMs; }
+    // The backend's time now, in epoch milliseconds.
+    qint64 nowMs() const;
+
     // Adds "POST /__admin/push" (body: the frame to push) for a person driving the demo.
     void enableAdminRoutes();
 
@@ -141,6 +148,7 @@ private:
     QList<RecordedRequest> m_requests;
     QList<QUrl> m_webSocketUrls;
     QStringList m_webSocketMessages;
+    qint64 m_clockOffsetMs = 0;
     quint16 m_httpPort = 0;
     quint16 m_webSocketPort = 0;
     bool m_recording = true;

@@ -790,6 +790,7 @@ Item {
     function paymentOutcomeUnknown() { return PaymentFlow.paymentOutcomeUnknown(page) }
     function dismissUnknownPayment() { return PaymentFlow.dismissUnknownPayment(page) }
     function lostAnswerCandidates() { return PaymentFlow.lostAnswerCandidates(page) }
+    function lostAnswerCandidateDetails() { return PaymentFlow.lostAnswerCandidateDetails(page) }
     function acceptLostAnswerCandidate(orderIdText) { return PaymentFlow.acceptLostAnswerCandidate(page, orderIdText) }
     function refuseWhileOutcomeUnknown() { return PaymentFlow.refuseWhileOutcomeUnknown(page) }
     function requestCancelQrPayment() { PaymentFlow.requestCancelQrPayment(page) }

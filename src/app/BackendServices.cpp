@@ -97,6 +97,8 @@ BackendServices::BackendServices(std::unique_ptr<QtHttpClient> plainClient,
     , m_speechSink(std::move(speechSink))
     , m_speechService(std::move(speechService))
 {
+    if (m_plainClient)
+        m_plainClient->setBackendClock(&m_backendClock);
     m_orderRepository = std::make_unique<TransactionRepository>(m_authenticatedClient.get(), 0, false);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "backend/BackendClock.h"
+
 #include <QByteArray>
 #include <QStringList>
 #include <QUrl>
@@ -62,6 +64,9 @@ public:
     void reconfigurePrintService(const SettingsRecord& settings);
 
     QtHttpClient* plainClient() const { return m_plainClient.get(); }
+    // The station's one notion of the backend's time, set from the plain client's answers (the login,
+    // the token refresh and every API call go through it).
+    const BackendClock& backendClock() const { return m_backendClock; }
     AuthenticatedHttpClient* authenticatedClient() const { return m_authenticatedClient.get(); }
     QUrl pushEndpoint() const { return m_pushEndpoint; }
     QByteArray pushSecret() const { return m_pushSecret; }
@@ -70,6 +75,7 @@ private:
     friend std::unique_ptr<BackendServices> createBackendServices(const SettingsRecord&, QSettings*);
 
     // Destroyed in reverse declaration order, consumers before what they use.
+    BackendClock m_backendClock;
     std::unique_ptr<QtHttpClient> m_plainClient;
     std::unique_ptr<AuthenticatedHttpClient> m_authenticatedClient;
     std::unique_ptr<TokenStore> m_tokenStore;

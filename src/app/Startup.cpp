@@ -294,7 +294,7 @@ int runCashierApplication(int argc, char* argv[], const char* rootQmlUrl)
     LogController logController(services->logFileStore(), QString(),
         QString::fromUtf8(BuildConfig::asrGatewayUrl).trimmed(),
         QString::fromUtf8(BuildConfig::asrGatewayToken).trimmed());
-    PaymentController paymentController(services->paymentRepository(), &settings);
+    PaymentController paymentController(services->paymentRepository(), &settings, services->backendClock());
     // Refunds wait for a fresh verification of the logged-in account (password or system check).
     RefundGrant refundGrant(
         services->tokenStore(), [&loginController] { return loginController.account(); }, &SystemClock::instance());
@@ -348,7 +348,8 @@ int runCashierApplication(int argc, char* argv[], const char* rootQmlUrl)
         [&reminderCache, dataProtection] { return &reminderCache.emplace(QString(), dataProtection); });
     ComplaintController complaintController(services->complaintRepository());
     SerialScannerService serialScannerService(&scanController);
-    TransactionSubscriptionService transactionSubscriptionService(snapshot.webSocketUrl(), services->tokenStore());
+    TransactionSubscriptionService transactionSubscriptionService(
+        snapshot.webSocketUrl(), services->tokenStore(), services->backendClock());
     WindowsHotkeyService windowsHotkeyService;
     HotkeyWiring hotkeyWiring(&settingsController, &windowsHotkeyService);
 

@@ -1,5 +1,6 @@
 #include "QtHttpClient.h"
 
+#include "BackendClock.h"
 #include "HeldUserInput.h"
 #include "HttpRequestLog.h"
 #include "core/PooledWork.h"
@@ -351,11 +352,22 @@ ApiResult QtHttpClient::send(const ApiRequest& request)
 
     QByteArray body;
     result.requestSent = sent;
+    noteBackendTime(reply);
     if (readTransport(reply, timedOut, networkRequest.url(), request.maxAnswerBytes, result, body))
         readEnvelope(body, isWrite(request), result);
     log.finish(result, reply, timedOut, body, isTooLarge(reply));
     reply->deleteLater();
     return result;
+}
+
+// A proxy's own status page carries the proxy's clock, not the backend's.
+void QtHttpClient::noteBackendTime(const QNetworkReply* reply) const
+{
+    if (!m_backendClock)
+        return;
+    const int httpStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (httpStatus > 0 && !isGatewayStatus(httpStatus) && reply->hasRawHeader("Date"))
+        m_backendClock->noteDateHeader(reply->rawHeader("Date"));
 }
 
 void QtHttpClient::whenBlockingSendEnds(QObject* context, std::function<void()> callback)
@@ -408,8 +420,9 @@ void QtHttpClient::sendAsync(const ApiRequest& request, QObject* context, Callba
     QObject::connect(reply, &QNetworkReply::requestSent, reply, [reply] { reply->setProperty(sentProperty, true); });
     QThreadPool* pool = m_answerReadPool ? m_answerReadPool : QThreadPool::globalInstance();
     QObject::connect(reply, &QNetworkReply::finished, reply,
-        [reply, networkRequest, maxBytes = request.maxAnswerBytes, write = isWrite(request), pool, log, weakContext,
-            contextGiven, callback = std::move(callback)] {
+        [this, reply, networkRequest, maxBytes = request.maxAnswerBytes, write = isWrite(request), pool, log,
+            weakContext, contextGiven, callback = std::move(callback)] {
+            noteBackendTime(reply);
             ApiResult result;
             result.requestSent = reply->property(sentProperty).toBool();
             const bool timedOut = reply->property(timedOutProperty).toBool();

@@ -10,6 +10,7 @@
 
 #include <utility>
 
+class BackendClock;
 class QThreadPool;
 
 // Sends JSON requests below one base URL, with timeouts, path checks and a redacted request log.
@@ -37,6 +38,8 @@ public:
     // GUI thread: a month of orders would hold it for a second. The global pool unless set.
     void setAnswerReadPool(QThreadPool* pool) { m_answerReadPool = pool; }
     static constexpr qint64 PooledAnswerBytes = 1024 * 1024;
+    // Where the Date of every answer the backend itself sent goes; null: nowhere. Not owned.
+    void setBackendClock(BackendClock* clock) { m_backendClock = clock; }
 
     static bool isValidRelativeApiPath(const QString& path);
     static int effectiveTimeoutMs(int requestedMs);
@@ -59,11 +62,13 @@ private:
     // The envelope in the body; a write's answer counts as whole only when it is the envelope.
     static void readEnvelope(const QByteArray& body, bool write, ApiResult& result);
     void wakeBlockingSendWaiters();
+    void noteBackendTime(const QNetworkReply* reply) const;
 
     QUrl m_baseUrl;
     QNetworkAccessManager m_manager;
     int m_timeoutLimitMs = 0;
     QThreadPool* m_answerReadPool = nullptr;
+    BackendClock* m_backendClock = nullptr;
     bool m_busy = false;
     // Callers that wait for the blocking send in flight to end.
     QList<std::pair<QPointer<QObject>, std::function<void()>>> m_blockingSendWaiters;

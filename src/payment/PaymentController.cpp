@@ -4,6 +4,7 @@
 #include "PaymentLogging.h"
 #include "PaymentQrCode.h"
 
+#include "backend/BackendClock.h"
 #include "backend/TerminalList.h"
 #include "backend/TransactionRepository.h"
 #include "core/CodeMasking.h"
@@ -44,12 +45,9 @@ const QString terminalIdKey = u"payment/terminalId"_s;
 const QString terminalNameKey = u"payment/terminalName"_s;
 const QString shopIdKey = u"payment/shopId"_s;
 
-// Notify ids are the backend's clock in epoch milliseconds; one further than this from the station's
-// clock is no time at all (a sequence number, a value of a broken sender) and sets nothing.
-constexpr qint64 plausibleClockGapMs = 24 * 60 * 60 * 1000;
-// How far the station's clock may run ahead of the backend's before it knows the backend's: the push
-// link trusts the two to agree too (its first subscription asks for notices from the station's time).
-constexpr qint64 unknownClockToleranceMs = 5000;
+// Order times are written to the second: an order made in the second a creation began reads as that
+// second's start, so its time counts as the end of that second.
+constexpr qint64 orderTimeResolutionSlackMs = 999;
 // The paid orders remembered as seen, as many as the push link's own dedup keeps.
 constexpr qsizetype seenOrdersKept = 500;
 
@@ -185,9 +183,16 @@ QJsonObject findTerminalRecord(const QJsonArray& records, qint64 id)
 }
 
 PaymentController::PaymentController(TransactionRepository* repository, QSettings* settings, QObject* parent)
+    : PaymentController(repository, settings, BackendClock::stationOnly(), parent)
+{
+}
+
+PaymentController::PaymentController(
+    TransactionRepository* repository, QSettings* settings, const BackendClock& backendClock, QObject* parent)
     : QObject(parent)
     , m_repository(repository)
     , m_settings(settings)
+    , m_backendClock(backendClock)
 {
     m_terminalId = m_repository ? m_repository->terminalId() : 0;
     if (m_terminalId < 1)
@@ -197,7 +202,6 @@ PaymentController::PaymentController(TransactionRepository* repository, QSetting
         m_terminalName = m_settings->value(terminalNameKey).toString().trimmed();
     if (m_terminalId >= 1 && m_repository)
         m_repository->setTerminalId(m_terminalId);
-    m_steadyClock.start();
 }
 
 QString PaymentController::stateTextFor(int state)
@@ -524,10 +528,16 @@ bool PaymentController::addLostAnswerCandidate(const PaidNotice& notice)
     if (notice.terminalId <= 0 || notice.terminalId != m_lostAnswer.terminalId
         || notice.amountCents != m_lostAnswer.amountCents)
         return false;
-    // Made before the creation began (an earlier attempt's late push, a sale before): never this one.
-    if (notice.timeMs > 0 && m_lostAnswer.startedAt.isValid()
-        && notice.timeMs < m_lostAnswer.startedAt.toMSecsSinceEpoch())
-        return false;
+    // Made before the creation began (an earlier attempt's late push, another station's sale on the
+    // terminal): never this one. Paid before it began says the same. Both compared with the backend's
+    // clock as it stood when the creation went out.
+    if (m_lostAnswer.startedAt.isValid()) {
+        const qint64 startedAt = m_lostAnswer.startedAt.toMSecsSinceEpoch();
+        for (const qint64 orderTime : { notice.createdAtMs, notice.paidAtMs }) {
+            if (orderTime > 0 && orderTime + orderTimeResolutionSlackMs < startedAt)
+                return false;
+        }
+    }
     for (const SeenOrder& seen : std::as_const(m_seenOrders)) {
         if (seen.orderId == notice.orderId && seen.generation < m_lostAnswer.generation)
             return false;
@@ -580,15 +590,39 @@ bool PaymentController::settleLostAnswer(const PaidNotice& notice)
     return markPaymentSuccess(settlement.orderId, settlement.paymentMethod);
 }
 
+QString PaymentController::candidateDetail(const PaidNotice& notice)
+{
+    QStringList parts;
+    const qint64 timeMs = notice.createdAtMs > 0 ? notice.createdAtMs : notice.paidAtMs;
+    if (timeMs > 0)
+        parts.append(QDateTime::fromMSecsSinceEpoch(timeMs).toString(u"HH:mm:ss"_s));
+    if (!notice.paymentMethod.isEmpty())
+        parts.append(notice.paymentMethod);
+    return parts.join(u' ');
+}
+
+QStringList PaymentController::lostAnswerCandidateDetails() const
+{
+    QStringList details;
+    if (!lostAnswerIsCurrent())
+        return details;
+    for (const PaidNotice& candidate : m_lostAnswer.candidates)
+        details.append(candidateDetail(candidate));
+    return details;
+}
+
 QString PaymentController::lostAnswerText() const
 {
     const QString unknown = u"网络中断或超时，支付结果未知：请先核实顾客是否已扣款，再决定是否重新收款"_s;
     const QList<PaidNotice>& candidates = m_lostAnswer.candidates;
     if (candidates.isEmpty())
         return unknown;
+    // Each order with its time and wallet: two of one amount may come moments apart.
     QStringList orders;
-    for (const PaidNotice& candidate : candidates)
-        orders.append(QString::number(candidate.orderId));
+    for (const PaidNotice& candidate : candidates) {
+        const QString detail = candidateDetail(candidate);
+        orders.append(QString::number(candidate.orderId) + (detail.isEmpty() ? QString() : u' ' + detail));
+    }
     const QString amount = Money::centsToYuanText(m_lostAnswer.amountCents);
     // The arrived order comes first: the line may be cut short on screen.
     if (candidates.size() == 1)
@@ -599,32 +633,12 @@ QString PaymentController::lostAnswerText() const
         + unknown;
 }
 
-// The backend stamps its notices with its own clock; the station's may be set otherwise. A notify
-// id tells the backend's time when the notice was made, so the newest one, plus the time this
-// station has counted on its monotonic clock since it arrived, is a time the backend has certainly
-// reached: a notice made before a creation began is told by the backend's clock alone. Until a notify
-// id has come, the station's own clock stands in, less a few seconds for a clock running ahead. A pay
-// time text is read to the second, as the end of that second, so that its own second never counts
-// as before.
-qint64 PaymentController::noticeTimeMs(const PaymentNotice& notice)
-{
-    const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    if (notice.notifyId > 0 && qAbs(notice.notifyId - now) <= plausibleClockGapMs) {
-        m_backendAheadOfSteadyMs = notice.notifyId - m_steadyClock.elapsed();
-        m_backendClockKnown = true;
-        return notice.notifyId;
-    }
-    QString text = notice.payTime.trimmed().left(19);
-    text.replace(u'T', u' ').replace(u'/', u'-');
-    const QDateTime paid = QDateTime::fromString(text, u"yyyy-MM-dd HH:mm:ss"_s);
-    return paid.isValid() ? paid.toMSecsSinceEpoch() + 999 : 0;
-}
-
+// The backend's own time, never one a notice carries: an order made before this (by its create
+// time) is no order of the creation starting now. Until an answer has told the backend's time, the
+// station's clock stands in, less a few seconds for a clock running ahead.
 qint64 PaymentController::creationStartMs() const
 {
-    if (m_backendClockKnown)
-        return m_steadyClock.elapsed() + m_backendAheadOfSteadyMs;
-    return QDateTime::currentMSecsSinceEpoch() - unknownClockToleranceMs;
+    return m_backendClock.earliestNowMs();
 }
 
 void PaymentController::notePaidNotice(const PaymentNotice& paymentNotice, bool announced)
@@ -633,7 +647,7 @@ void PaymentController::notePaidNotice(const PaymentNotice& paymentNotice, bool 
     if (orderId < 1)
         return;
     const PaidNotice notice { m_paymentRequestGeneration, orderId, paymentNotice.terminalId, paymentNotice.amountCents,
-        paymentNotice.methodName, announced, noticeTimeMs(paymentNotice) };
+        paymentNotice.methodName, announced, paymentNotice.createdAtMs, paymentNotice.paidAtMs };
     const bool seen = std::any_of(m_seenOrders.cbegin(), m_seenOrders.cend(),
         [orderId](const SeenOrder& order) { return order.orderId == orderId; });
     if (!seen) {

@@ -3,7 +3,6 @@
 #include "UnknownPaymentStore.h"
 #include "push/PaymentAttempt.h"
 
-#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
@@ -13,6 +12,7 @@
 
 #include <optional>
 
+class BackendClock;
 class QSettings;
 class TransactionRepository;
 struct ApiResult;
@@ -43,6 +43,10 @@ class PaymentController : public QObject {
     Q_PROPERTY(QString unknownPaymentText READ unknownPaymentText NOTIFY stateChanged)
     // The paid orders offered beside an unknown outcome, exact as text, in the order they arrived.
     Q_PROPERTY(QStringList lostAnswerCandidates READ lostAnswerCandidates NOTIFY lostAnswerCandidatesChanged)
+    // Beside each of them, in the same order: its time and wallet ("10:02:03 微信"), what tells two
+    // offers of one amount apart; empty when the notice gave neither.
+    Q_PROPERTY(
+        QStringList lostAnswerCandidateDetails READ lostAnswerCandidateDetails NOTIFY lostAnswerCandidatesChanged)
 
 public:
     enum class PaymentState : int {
@@ -57,7 +61,11 @@ public:
     };
     Q_ENUM(PaymentState)
 
-    // Neither is owned; the repository must outlive the controller, settings may be null.
+    // Neither is owned; the repository must outlive the controller, settings may be null. The backend
+    // clock, the station's one, outlives it too: a creation's start is read from it.
+    PaymentController(TransactionRepository* repository, QSettings* settings, const BackendClock& backendClock,
+        QObject* parent = nullptr);
+    // With the station's clock for the backend's: for a caller that has no backend answers.
     PaymentController(TransactionRepository* repository, QSettings* settings, QObject* parent = nullptr);
 
     PaymentState state() const { return PaymentState(m_attempt.state); }
@@ -79,6 +87,7 @@ public:
     bool terminalSelectionRequired() const { return m_terminalId <= 0 && m_terminals.size() >= 2; }
     QString unknownPaymentText() const;
     QStringList lostAnswerCandidates() const;
+    QStringList lostAnswerCandidateDetails() const;
 
     static QString stateTextFor(int state);
 
@@ -163,9 +172,6 @@ private:
     bool addLostAnswerCandidate(const PaidNotice& notice);
     bool lostAnswerIsCurrent() const;
     bool settleLostAnswer(const PaidNotice& notice);
-    // The backend's time of a notice in epoch milliseconds, 0 when it tells none; a time-based
-    // notify id also sets the backend clock this station reckons with.
-    qint64 noticeTimeMs(const PaymentNotice& notice);
     // The earliest backend time the creation starting now can have, in epoch milliseconds.
     qint64 creationStartMs() const;
     QString lostAnswerText() const;
@@ -222,8 +228,11 @@ private:
         int amountCents = 0;
         QString paymentMethod;
         bool announced = false;
-        qint64 timeMs = 0; // the backend's time of the notice, 0 when unknown
+        qint64 createdAtMs = 0; // when the order was made, on the backend's clock; 0 when unknown
+        qint64 paidAtMs = 0; // when it was paid, the same way
     };
+    // Its time and wallet, as the cashier tells two offers apart by them.
+    static QString candidateDetail(const PaidNotice& notice);
     QList<PaidNotice> m_paidDuringCreation;
     // The orders of paid notices with the request generation they were first seen in, newest last:
     // one seen before a creation began is no candidate of it.
@@ -232,10 +241,7 @@ private:
         qint64 generation = 0;
     };
     QList<SeenOrder> m_seenOrders;
-    // The backend's clock less this station's monotonic one, from the newest time-based notify id.
-    qint64 m_backendAheadOfSteadyMs = 0;
-    bool m_backendClockKnown = false;
-    QElapsedTimer m_steadyClock;
+    const BackendClock& m_backendClock;
     // The code or POS payment whose creation answer was lost, while it is the attempt on screen
     // (its request generation is still the current one).
     struct LostAnswer {

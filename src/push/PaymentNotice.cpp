@@ -21,6 +21,8 @@ constexpr std::array merchantKeys { "MerchantName"_L1, "merchantName"_L1, "ShopN
 constexpr std::array terminalNameKeys { "TerminalName"_L1, "terminalName"_L1, "terminal"_L1, "Terminal"_L1 };
 constexpr std::array payTimeKeys { "paidAtText"_L1, "PayTimeStr"_L1, "payTimeStr"_L1, "PayTime"_L1, "payTime"_L1,
     "PaidAt"_L1, "paidAt"_L1, "OrderTimeStr"_L1, "orderTimeStr"_L1, "CreateTime"_L1, "createTime"_L1 };
+constexpr std::array createTimeKeys { "CreateTime"_L1, "createTime"_L1, "CreatedAt"_L1, "createdAt"_L1,
+    "createTimeStr"_L1, "CreateTimeStr"_L1 };
 constexpr std::array tradeNoKeys { "ThirdId"_L1, "thirdId"_L1, "third_id"_L1, "transactionNo"_L1, "TransactionNo"_L1,
     "tradeNo"_L1, "TradeNo"_L1, "channelOrderNo"_L1, "ChannelOrderNo"_L1, "payOrderNo"_L1, "PayOrderNo"_L1 };
 constexpr std::array thirdPartyKeys { "NativeId"_L1, "nativeId"_L1, "native_id"_L1, "thirdPartyOrderNo"_L1,
@@ -90,6 +92,9 @@ PaymentNotice readPaymentNotice(const QJsonObject& json, NoticeRefundFields refu
     notice.merchantName = text(merchantKeys);
     notice.terminalName = text(terminalNameKeys);
     notice.payTime = text(payTimeKeys);
+    notice.createTime = text(createTimeKeys);
+    notice.createdAtMs = PayloadReaders::readTimeMs(notice.createTime);
+    notice.paidAtMs = PayloadReaders::readTimeMs(notice.payTime);
     notice.tradeNo = text(tradeNoKeys);
     notice.thirdPartyOrderNo = text(thirdPartyKeys);
     notice.terminalCode = text(terminalCodeKeys);

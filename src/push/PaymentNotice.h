@@ -60,6 +60,8 @@ public:
     QString merchantName;
     QString terminalName;
     QString payTime;
+    // When the order was made, as the backend wrote it.
+    QString createTime;
     QString tradeNo;
     QString thirdPartyOrderNo;
     QString terminalCode;
@@ -67,6 +69,11 @@ public:
     QString remark;
     // The payer's account at the payment channel (open id, buyer id); a zero means none.
     QString payerId;
+
+    // The order's times in epoch milliseconds (PayloadReaders::readTimeMs), 0 when absent or
+    // unreadable; the texts are written to the second.
+    qint64 createdAtMs = 0;
+    qint64 paidAtMs = 0;
 
     // Read for a refunded notice, or for any object read with NoticeRefundFields::Always.
     bool refundFieldsRead = false;

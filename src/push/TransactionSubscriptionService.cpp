@@ -3,7 +3,7 @@
 #include "PushLogging.h"
 #include "RefundReceiptBuilder.h"
 #include "SimpleWebSocketClient.h"
-#include "core/Clock.h"
+#include "backend/BackendClock.h"
 #include "core/JsonRead.h"
 #include "core/LogRedaction.h"
 #include "core/Money.h"
@@ -117,12 +117,18 @@ QString notificationDedupKey(const PaymentNotice& order)
 } // namespace
 
 TransactionSubscriptionService::TransactionSubscriptionService(const QUrl& url, TokenStore* tokenStore, QObject* parent)
+    : TransactionSubscriptionService(url, tokenStore, BackendClock::stationOnly(), parent)
+{
+}
+
+TransactionSubscriptionService::TransactionSubscriptionService(
+    const QUrl& url, TokenStore* tokenStore, const BackendClock& backendClock, QObject* parent)
     : QObject(parent)
     , m_url(url)
     , m_tokenStore(tokenStore)
     , m_client(new SimpleWebSocketClient(this))
-    , m_wallClock(&SystemClock::instance())
-    , m_lastNotifyId(wallClockMs())
+    , m_backendClock(backendClock)
+    , m_sessionStartedAt(backendClock.mark())
 {
     m_elapsed.start();
     m_clock = [this] { return m_elapsed.elapsed(); };
@@ -172,19 +178,14 @@ void TransactionSubscriptionService::setClock(std::function<qint64()> monotonicM
     m_clock = std::move(monotonicMs);
 }
 
-void TransactionSubscriptionService::setWallClock(const Clock* clock)
-{
-    m_wallClock = clock ? clock : &SystemClock::instance();
-}
-
 qint64 TransactionSubscriptionService::now() const
 {
     return m_clock() + 1;
 }
 
-qint64 TransactionSubscriptionService::wallClockMs() const
+qint64 TransactionSubscriptionService::subscribeFromId() const
 {
-    return m_wallClock->nowMSecsSinceEpoch();
+    return std::max(m_lastNotifyId, m_backendClock.msAt(m_sessionStartedAt));
 }
 
 QString TransactionSubscriptionService::trimmedAccessToken() const
@@ -261,8 +262,9 @@ void TransactionSubscriptionService::sendOrderSubscribe()
 {
     if (!m_loggedIn || m_terminalIds.isEmpty())
         return;
+    const qint64 lastId = subscribeFromId();
     qCInfo(lcPush).noquote() << "Transaction subscription subscribe:"
-                             << "lastNotifyId=" << m_lastNotifyId << "terminalCount=" << m_terminalIds.size();
+                             << "lastNotifyId=" << lastId << "terminalCount=" << m_terminalIds.size();
     if (!m_subscribePending) {
         m_subscribePending = true;
         m_subscribeSentAt = now();
@@ -272,7 +274,7 @@ void TransactionSubscriptionService::sendOrderSubscribe()
         if (id > 0)
             terminals.append(id);
     }
-    const QJsonObject subscribe { { "_type"_L1, "orderSubscribe"_L1 }, { "lastId"_L1, m_lastNotifyId },
+    const QJsonObject subscribe { { "_type"_L1, "orderSubscribe"_L1 }, { "lastId"_L1, lastId },
         { "terminalList"_L1, terminals } };
     if (!sendJsonMessage(subscribe))
         endConnection(QStringLiteral("subscription send failed"));
@@ -483,60 +485,19 @@ void TransactionSubscriptionService::updateLastNotifyId(const PaymentNotice& ord
         return;
     // An id far ahead of the backend's time would make every later subscription ask for the backlog
     // after it, so that no payment made while the link was down is ever delivered again this session.
-    // The notice itself is still handled.
-    if (order.notifyId - backendTimeMs() > NotifyIdLeadLimitMs && !confirmsAheadId(order.notifyId)) {
+    // However many such ids agree, they say nothing of the backend's time. The notice itself is
+    // still handled.
+    if (m_backendClock.isFarAhead(order.notifyId)) {
         if (!m_farAheadIdLogged) {
             m_farAheadIdLogged = true;
             qCWarning(lcPush).noquote() << "Transaction subscription notify id far ahead of the clock kept out of "
                                            "the last-seen id:"
                                         << "notifyId=" << order.notifyId << "orderId=" << order.orderId
-                                        << "lastNotifyId=" << m_lastNotifyId;
+                                        << "lastNotifyId=" << subscribeFromId();
         }
         return;
     }
-    // A confirming id may be older than the one it confirmed.
-    m_lastNotifyId = std::max(m_lastNotifyId, order.notifyId);
-    if (m_backendId != 0 && m_lastNotifyId > backendTimeMs()) {
-        m_backendId = m_lastNotifyId;
-        m_backendIdAt = now();
-    }
-}
-
-qint64 TransactionSubscriptionService::backendTimeMs() const
-{
-    const qint64 wall = wallClockMs();
-    if (m_backendId == 0)
-        return wall;
-    return std::max(wall, m_backendId + (now() - m_backendIdAt));
-}
-
-// A station whose clock is behind the backend's by more than the lead limit sees every genuine id
-// as far ahead. Two different ids that agree with each other on the backend's time are taken as
-// that time; one stray id (or the same notice again) stays out.
-bool TransactionSubscriptionService::confirmsAheadId(qint64 notifyId)
-{
-    const qint64 current = now();
-    for (const auto& [id, at] : std::as_const(m_aheadIds)) {
-        if (id == notifyId)
-            return false;
-        const qint64 projected = id + (current - at);
-        if (std::max(notifyId, projected) - std::min(notifyId, projected) > NotifyIdLeadLimitMs)
-            continue;
-        const qint64 newest = std::max(id, notifyId);
-        qCInfo(lcPush).noquote() << "Transaction subscription notify ids ahead of the clock taken as the backend's "
-                                    "time:"
-                                 << "notifyId=" << newest << "leadMs=" << newest - wallClockMs();
-        m_backendId = newest;
-        m_backendIdAt = current;
-        m_aheadIds.clear();
-        // The confirming pair may come in either order; the next subscription asks from the newer.
-        m_lastNotifyId = std::max(m_lastNotifyId, id);
-        return true;
-    }
-    m_aheadIds.append({ notifyId, current });
-    if (m_aheadIds.size() > MaxAheadIds)
-        m_aheadIds.removeFirst();
-    return false;
+    m_lastNotifyId = order.notifyId;
 }
 
 void TransactionSubscriptionService::endConnection(const QString& reason)
@@ -666,10 +627,8 @@ bool TransactionSubscriptionService::handleSessionChange()
     m_nextConnectAt = 0;
     m_reconnectAttempt = 0;
     m_lastAuthRejectedAt = 0;
-    m_lastNotifyId = wallClockMs();
-    m_backendId = 0;
-    m_backendIdAt = 0;
-    m_aheadIds.clear();
+    m_lastNotifyId = 0;
+    m_sessionStartedAt = m_backendClock.mark();
     m_farAheadIdLogged = false;
     // Orders of the previous session's backlog are not delivered into the new one.
     m_pendingBacklog.clear();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PaymentNotice.h"
+#include "backend/BackendClock.h"
 
 #include <QElapsedTimer>
 #include <QJsonArray>
@@ -15,7 +16,6 @@
 
 #include <functional>
 
-class Clock;
 class SimpleWebSocketClient;
 class TokenStore;
 
@@ -45,12 +45,12 @@ public:
     static constexpr qint64 UnstableAfterMs = 60000;
     static constexpr qint64 UnstableRepeatMs = 300000;
     static constexpr qint64 AuthRejectedRepeatMs = 300000;
-    // Notify ids follow the backend's clock in milliseconds: one further ahead of the backend's time
-    // than this is no id the backend could have given yet.
-    static constexpr qint64 NotifyIdLeadLimitMs = 86400000;
-    // Ids far ahead of the station's clock remembered while they wait for a second one to confirm them.
-    static constexpr int MaxAheadIds = 8;
 
+    // backendClock: the station's one notion of the backend's time; it outlives the service. A new
+    // session's first subscription asks for the notices from the backend's time when it began.
+    TransactionSubscriptionService(
+        const QUrl& url, TokenStore* tokenStore, const BackendClock& backendClock, QObject* parent = nullptr);
+    // With the station's clock for the backend's: for a caller that has no backend answers.
     TransactionSubscriptionService(const QUrl& url, TokenStore* tokenStore, QObject* parent = nullptr);
     ~TransactionSubscriptionService() override;
 
@@ -67,10 +67,11 @@ public:
     bool isDeliveringBacklog() const { return m_deliveringBacklog || !m_pendingBacklog.isEmpty(); }
 
     void setTimings(const Timings& timings);
-    // Monotonic milliseconds (any origin, never going back); an elapsed timer by default.
+    // Monotonic milliseconds (any origin, never going back) for the link's timers; an elapsed timer by default.
     void setClock(std::function<qint64()> monotonicMs);
-    // Where the last-seen notify id's wall-clock time comes from; null: the system clock.
-    void setWallClock(const Clock* clock);
+    // The lastId the next subscription sends: the newest notify id seen, and never less than the
+    // backend's time when the session began.
+    qint64 subscribeFromId() const;
 
 signals:
     void paymentOrderNotified(const PaymentNotice& order);
@@ -89,9 +90,6 @@ signals:
 
 private:
     qint64 now() const;
-    qint64 wallClockMs() const;
-    qint64 backendTimeMs() const;
-    bool confirmsAheadId(qint64 notifyId);
     QString trimmedAccessToken() const;
     bool linkIsLive() const;
 
@@ -122,20 +120,18 @@ private:
     QTimer m_backlogTimer;
     QElapsedTimer m_elapsed;
     std::function<qint64()> m_clock;
-    const Clock* m_wallClock = nullptr;
+    const BackendClock& m_backendClock;
     Timings m_timings;
 
     QList<qint64> m_terminalIds;
     QList<PaymentNotice> m_pendingBacklog;
     QSet<QString> m_deliveredKeys;
     QStringList m_deliveredKeyOrder;
+    // The newest notify id of this session that was no far-ahead one; 0: none yet.
     qint64 m_lastNotifyId = 0;
-    // The backend's time as its confirmed notify ids show it: the newest such id and the monotonic
-    // time it came; 0: none yet. A station clock behind the backend's is judged by it.
-    qint64 m_backendId = 0;
-    qint64 m_backendIdAt = 0;
-    // Far-ahead notify ids not confirmed yet, with the monotonic time each came.
-    QList<QPair<qint64, qint64>> m_aheadIds;
+    // When the session began: its backend time is read when the subscription goes out, so that an
+    // answer that came meanwhile still counts.
+    BackendClock::Mark m_sessionStartedAt;
 
     // Time stamps: clock value plus one, so 0 means unset.
     qint64 m_lastHeartbeatAt = 0;

@@ -192,7 +192,7 @@ class tst_NotificationPipeline : public QObject {
         });
         m_session->tokens->setTokens(u"access"_s, u"refresh"_s);
         m_subscription = std::make_unique<TransactionSubscriptionService>(
-            QUrl(backend.webSocketUrl().toString() + u"/ws/main"_s), m_session->tokens.get());
+            QUrl(backend.webSocketUrl().toString() + u"/ws/main"_s), m_session->tokens.get(), m_session->backendClock);
         build();
         m_subscription->startSubscription({ 9 });
         QTRY_VERIFY_WITH_TIMEOUT(types.contains(u"orderSubscribe"_s), 5000);
@@ -266,14 +266,15 @@ private slots:
             = std::make_unique<SettingsStore>(m_session->settings.get(), m_session->folders.root() + u"/config.json"_s);
         saveSettings(true, true);
         m_repository = std::make_unique<TransactionRepository>(m_session->client.get(), 0, false);
-        m_payment = std::make_unique<PaymentController>(m_repository.get(), m_session->settings.get());
+        m_payment = std::make_unique<PaymentController>(
+            m_repository.get(), m_session->settings.get(), m_session->backendClock);
         QUrl endpoint = m_session->backend.baseUrl();
         endpoint.setPath(u"/hooks/"_s);
         m_pushClient = std::make_unique<QtHttpClient>(endpoint);
         m_push = std::make_unique<ExternalPushService>(m_pushClient.get(), pushSecret);
         m_session->backend.setJsonRoute("POST", pushPath, BackendSession::ok());
         m_subscription = std::make_unique<TransactionSubscriptionService>(
-            m_session->backend.webSocketUrl(), m_session->tokens.get());
+            m_session->backend.webSocketUrl(), m_session->tokens.get(), m_session->backendClock);
         m_printerOwner = std::make_unique<RecordingPrintService>();
         m_paperPrinter = nullptr;
         m_backlog = {};
@@ -756,68 +757,90 @@ private slots:
     // A WeChat code payment of 12.34 on terminal 5 whose creation answer is lost, and paid notices
     // that come while the answer is awaited (it stalls) or after it was given up (the connection
     // drops). The creation sends nothing that comes back with an order, so no push settles it: each
-    // paid order of its amount and terminal made since it began is named beside the unknown outcome,
-    // and the cashier who has checked closes the sale with one. Every notice stays a payment of its
-    // own: printed once, announced unless held back or a duplicate, and never again for the sale.
+    // paid order of its amount and terminal made since it began (by its create time, on the clock
+    // the backend's answers tell) is named beside the unknown outcome with its time and wallet, and
+    // the cashier who has checked closes the sale with one. Notify ids never move that clock. Every
+    // notice stays a payment of its own: printed once, announced unless held back or a duplicate,
+    // and never again for the sale.
     void paidNoticeForAPaymentWhoseAnswerIsLost_data()
     {
         QTest::addColumn<bool>("duringTheWait");
+        QTest::addColumn<qint64>("backendAheadMs"); // the fake backend's clock against the station's
         QTest::addColumn<QJsonArray>("before"); // handled before the payment began
         QTest::addColumn<QJsonArray>("notices");
         QTest::addColumn<QString>("announcingTerminals"); // "selected" mode with these; empty: all
         QTest::addColumn<QString>("code");
-        QTest::addColumn<QString>("offered"); // what the unknown outcome names before its own words
+        // What the unknown outcome names before its own words; "{id}" stands for that order's time.
+        QTest::addColumn<QString>("offered");
         QTest::addColumn<int>("announcements");
 
         const QString code = u"134567890123456789"_s;
         const QJsonObject own = BackendSession::paidOrder(9020, 5, 1234, u"WECHAT"_s);
-        const QString one = u"已收到一笔 12.34 元的支付（订单号 9020），请核实是否为本笔收款。"_s;
+        const QString one = u"已收到一笔 12.34 元的支付（订单号 9020 {9020} 微信），请核实是否为本笔收款。"_s;
         const qint64 now = QDateTime::currentMSecsSinceEpoch();
-        const auto madeAt = [](QJsonObject notice, qint64 notifyId) {
+        // Each notice is made when it is pushed, on the backend's clock, less this.
+        const auto madeBefore = [](QJsonObject notice, qint64 ms) {
+            notice.insert(u"_madeBeforePushMs"_s, ms);
+            return notice;
+        };
+        const auto withNotifyId = [](QJsonObject notice, qint64 notifyId) {
             notice.insert(u"notifyId"_s, notifyId);
             return notice;
         };
-        // A backend whose clock is an hour behind the station's, known from a notice of another
-        // terminal before the payment began.
-        const qint64 behind = now - 3600 * 1000;
-        const QJsonArray backendClock { madeAt(BackendSession::paidOrder(9001, 6, 100), behind) };
+        const qint64 hour = 3600 * 1000;
+        const qint64 none = 0;
         for (const bool during : { true, false }) {
             const QByteArray when = during ? "while awaited: " : "after it was lost: ";
             auto row = [&when](const char* name) -> QTestData& { return QTest::newRow((when + name).constData()); };
-            row("its own push") << during << QJsonArray {} << QJsonArray { own } << QString() << code << one << 1;
-            row("another amount") << during << QJsonArray {}
+            row("its own push") << during << none << QJsonArray {} << QJsonArray { own } << QString() << code << one
+                                << 1;
+            row("another amount") << during << none << QJsonArray {}
                                   << QJsonArray { BackendSession::paidOrder(9020, 5, 1235, u"WECHAT"_s) } << QString()
                                   << code << QString() << 1;
-            row("another terminal") << during << QJsonArray {}
+            row("another terminal") << during << none << QJsonArray {}
                                     << QJsonArray { BackendSession::paidOrder(9020, 6, 1234, u"WECHAT"_s) } << QString()
                                     << code << QString() << 1;
-            row("another method") << during << QJsonArray {}
+            row("another method") << during << none << QJsonArray {}
                                   << QJsonArray { BackendSession::paidOrder(9020, 5, 1234, u"ALIPAY"_s) } << QString()
-                                  << code << one << 1;
-            row("two pushes") << during << QJsonArray {}
+                                  << code
+                                  << u"已收到一笔 12.34 元的支付（订单号 9020 {9020} 支付宝），请核实是否为本笔收款。"_s
+                                  << 1;
+            row("two pushes") << during << none << QJsonArray {}
                               << QJsonArray { own, BackendSession::paidOrder(9021, 5, 1234, u"WECHAT"_s) } << QString()
                               << code
-                              << u"已收到 2 笔 12.34 元的支付（订单号 9020、9021），请核实其中是否有本笔收款。"_s << 2;
+                              << u"已收到 2 笔 12.34 元的支付（订单号 9020 {9020} 微信、9021 {9021} 微信），"
+                                 u"请核实其中是否有本笔收款。"_s
+                              << 2;
             row("a duplicate of a payment before")
-                << during << QJsonArray { own } << QJsonArray { own } << QString() << code << QString() << 1;
+                << during << none << QJsonArray { own } << QJsonArray { own } << QString() << code << QString() << 1;
             row("held back by the announcing terminals")
-                << during << QJsonArray {} << QJsonArray { own } << u"4"_s << code << one << 0;
-            row("made a minute before it began, by the station's clock")
-                << during << QJsonArray {} << QJsonArray { madeAt(own, now - 60 * 1000) } << QString() << code
+                << during << none << QJsonArray {} << QJsonArray { own } << u"4"_s << code << one << 0;
+            row("made a minute before it began")
+                << during << none << QJsonArray {} << QJsonArray { madeBefore(own, 60 * 1000) } << QString() << code
                 << QString() << 1;
-            row("made after it began, by the backend's clock")
-                << during << backendClock << QJsonArray { madeAt(own, behind + 2000) } << QString() << code << one << 2;
-            row("made before it began, by the backend's clock")
-                << during << backendClock << QJsonArray { madeAt(own, behind - 10 * 1000) } << QString() << code
-                << QString() << 2;
+            row("made after it began, on a backend clock an hour behind the station's")
+                << during << -hour << QJsonArray {} << QJsonArray { own } << QString() << code << one << 1;
+            row("made before it began, on a backend clock an hour behind the station's")
+                << during << -hour << QJsonArray {} << QJsonArray { madeBefore(own, 10 * 1000) } << QString() << code
+                << QString() << 1;
+            // A notice of another terminal from a backend node ten minutes fast, before the sale.
+            row("its own push after a notify id ten minutes ahead")
+                << during << none
+                << QJsonArray { withNotifyId(BackendSession::paidOrder(9001, 6, 100), now + hour / 6) }
+                << QJsonArray { own } << QString() << code << one << 2;
+            row("an hour-old order after a notify id 23 hours behind")
+                << during << none
+                << QJsonArray { withNotifyId(BackendSession::paidOrder(9001, 6, 100), now - 23 * hour) }
+                << QJsonArray { madeBefore(own, hour) } << QString() << code << QString() << 2;
         }
         QTest::newRow("paid before the payment began, not again")
-            << true << QJsonArray { own } << QJsonArray {} << QString() << code << QString() << 1;
+            << true << none << QJsonArray { own } << QJsonArray {} << QString() << code << QString() << 1;
     }
 
     void paidNoticeForAPaymentWhoseAnswerIsLost()
     {
         QFETCH(bool, duringTheWait);
+        QFETCH(qint64, backendAheadMs);
         QFETCH(QJsonArray, before);
         QFETCH(QJsonArray, notices);
         QFETCH(QString, announcingTerminals);
@@ -828,12 +851,20 @@ private slots:
             m_settingsController->setVoiceTerminalMode(u"selected"_s);
             m_settingsController->setVoiceTerminalIds(announcingTerminals);
         }
+        FakeBackend& backend = m_session->backend;
+        backend.setClockOffsetMs(backendAheadMs);
+        // The terminal list's answer tells the backend's time.
         serveTerminals(QJsonArray { QJsonObject { { u"id"_s, 5 }, { u"name"_s, u"一号"_s } } });
         QVERIFY(m_payment->loadTerminals());
-        FakeBackend& backend = m_session->backend;
-        auto push = [this](const QJsonArray& list) {
-            for (const QJsonValue& notice : list)
-                m_pipeline->handleSubscriptionPaymentNotice(readPaymentNotice(notice.toObject()));
+        QHash<qint64, qint64> madeAt;
+        auto push = [this, &backend, &madeAt](const QJsonArray& list) {
+            for (const QJsonValue& value : list) {
+                QJsonObject notice = value.toObject();
+                const qint64 made = backend.nowMs() - notice.take(u"_madeBeforePushMs"_s).toInteger();
+                notice.insert(u"createTime"_s, BackendSession::orderTimeText(made));
+                madeAt.insert(notice.value(u"id"_s).toInteger(), made);
+                m_pipeline->handleSubscriptionPaymentNotice(readPaymentNotice(notice));
+            }
         };
         push(before);
         loseNextCodeAnswer(duringTheWait, [push, notices] { push(notices); });
@@ -859,11 +890,21 @@ private slots:
         // Nothing ties a push to the sale: it stays unknown and names what it was offered.
         QCOMPARE(m_payment->stateText(), u"状态未知"_s);
         QCOMPARE(m_payment->orderId(), 0);
+        const auto timeOf = [&madeAt](qint64 orderId) {
+            return QDateTime::fromMSecsSinceEpoch(madeAt.value(orderId)).toString(u"HH:mm:ss"_s);
+        };
+        for (const qint64 orderId : madeAt.keys())
+            offered.replace(u'{' + QString::number(orderId) + u'}', timeOf(orderId));
         QCOMPARE(m_payment->errorMessage(),
             offered + u"网络中断或超时，支付结果未知：请先核实顾客是否已扣款，再决定是否重新收款"_s);
         QCOMPARE(succeeded.size(), 0);
         const QStringList candidates = m_payment->lostAnswerCandidates();
         QCOMPARE(candidates.isEmpty(), offered.isEmpty());
+        // Each offer's time and wallet, for its button.
+        const QStringList details = m_payment->lostAnswerCandidateDetails();
+        QCOMPARE(details.size(), candidates.size());
+        for (qsizetype i = 0; i < candidates.size(); ++i)
+            QVERIFY2(details.at(i).startsWith(timeOf(candidates.at(i).toLongLong()) + u' '), qPrintable(details.at(i)));
         QVERIFY(!offers.isEmpty());
         QVERIFY(!m_payment->acceptLostAnswerCandidate(u"9999"_s)); // not offered
         if (candidates.isEmpty())
@@ -906,8 +947,10 @@ private slots:
         base.setPath(u"/api/"_s);
         QtHttpClient otherClient(base);
         otherClient.setTimeoutLimitMs(1000);
+        BackendClock otherClock;
+        otherClient.setBackendClock(&otherClock);
         TransactionRepository otherRepository(&otherClient, 0, false);
-        PaymentController other(&otherRepository, nullptr);
+        PaymentController other(&otherRepository, nullptr, otherClock);
         QVERIFY(other.loadTerminals());
         QStringList otherSpoken;
         RecordingPrintService otherPrinter;
@@ -934,16 +977,21 @@ private slots:
         QCOMPARE(m_payment->stateText(), u"状态未知"_s);
         QCOMPARE(other.stateText(), u"状态未知"_s);
 
-        // The first customer's payment, pushed to both stations.
-        QJsonObject paid = BackendSession::paidOrder(9030, 5, 1234, u"WECHAT"_s);
-        paid.insert(u"notifyId"_s, QDateTime::currentMSecsSinceEpoch());
+        // The first customer's payment, pushed to both stations. Made within the second the other
+        // station's creation began, it cannot be told from that one's by the clocks: both offer it,
+        // with its time and wallet, which the customer's phone shows too.
+        const qint64 madeAt = m_session->backend.nowMs();
+        QJsonObject paid = BackendSession::paidOrder(9030, 5, 1234, u"WECHAT"_s, madeAt);
+        paid.insert(u"notifyId"_s, madeAt);
         m_pipeline->handleSubscriptionPaymentNotice(readPaymentNotice(paid));
         otherPipeline.handleSubscriptionPaymentNotice(readPaymentNotice(paid));
+        const QString detail = QDateTime::fromMSecsSinceEpoch(madeAt).toString(u"HH:mm:ss"_s) + u" 微信"_s;
         for (PaymentController* station : { m_payment.get(), &other }) {
             QCOMPARE(station->stateText(), u"状态未知"_s);
             QCOMPARE(station->orderId(), 0);
             QCOMPARE(station->lostAnswerCandidates(), QStringList { u"9030"_s });
-            QVERIFY(station->errorMessage().startsWith(u"已收到一笔 12.34 元的支付（订单号 9030）"_s));
+            QCOMPARE(station->lostAnswerCandidateDetails(), QStringList { detail });
+            QVERIFY(station->errorMessage().startsWith(u"已收到一笔 12.34 元的支付（订单号 9030 %1）"_s.arg(detail)));
         }
 
         // The first cashier finds it the customer's and closes the sale; the other station's stays open.
@@ -958,29 +1006,34 @@ private slots:
 
     // The cashier checked the customer's phone and set the unknown attempt aside, then took the
     // payment again, whose answer was lost too. The first attempt's customer had paid after all:
-    // that late push, made before the next attempt began, is a payment of its own, neither offered
-    // for nor settling the next attempt; the next attempt's own push is offered.
+    // that late push, of an order made before the next attempt began, is a payment of its own,
+    // neither offered for nor settling the next attempt; the next attempt's own push is offered.
+    // An older backlog notice arriving between the two attempts moves no clock.
     void setAsideAttemptsLatePushIsAPaymentOfItsOwn()
     {
+        FakeBackend& backend = m_session->backend;
         serveTerminals(QJsonArray { QJsonObject { { u"id"_s, 5 }, { u"name"_s, u"一号"_s } } });
         QVERIFY(m_payment->loadTerminals());
-        // The backend's clock is known from an earlier payment of another terminal.
-        QJsonObject earlier = BackendSession::paidOrder(9040, 6, 100);
-        earlier.insert(u"notifyId"_s, QDateTime::currentMSecsSinceEpoch());
-        m_pipeline->handleSubscriptionPaymentNotice(readPaymentNotice(earlier));
 
         loseNextCodeAnswer(true);
-        const qint64 firstBegan = QDateTime::currentMSecsSinceEpoch();
+        const qint64 firstBegan = backend.nowMs();
         QVERIFY(!m_payment->createBarcodePayment(1234, u"134567890123456789"_s));
         QCOMPARE(m_payment->stateText(), u"状态未知"_s);
         m_payment->clearPaymentResult(); // "已核实未扣款，重新收款"
         QCOMPARE(m_payment->stateText(), u"未支付"_s);
+        // An hour-old payment of another terminal comes in a backlog meanwhile.
+        QJsonObject older = BackendSession::paidOrder(9040, 6, 100, QString(), firstBegan - 3600 * 1000);
+        older.insert(u"notifyId"_s, firstBegan - 3600 * 1000);
+        m_pipeline->handleSubscriptionPaymentNotice(readPaymentNotice(older));
+        // The cashier takes the payment again twelve seconds on; an answer before it tells the time.
+        backend.setClockOffsetMs(12000);
+        QVERIFY(m_payment->loadTerminals());
         loseNextCodeAnswer(false);
         QVERIFY(!m_payment->createBarcodePayment(1234, u"134567890123450000"_s));
         QSignalSpy succeeded(m_payment.get(), &PaymentController::paymentSucceeded);
 
         // The first attempt's customer paid while it was awaited; the push comes now.
-        QJsonObject late = BackendSession::paidOrder(9041, 5, 1234, u"WECHAT"_s);
+        QJsonObject late = BackendSession::paidOrder(9041, 5, 1234, u"WECHAT"_s, firstBegan);
         late.insert(u"notifyId"_s, firstBegan + 200);
         m_pipeline->handleSubscriptionPaymentNotice(readPaymentNotice(late));
         QCOMPARE(m_spoken, (QStringList { u"成功收款 1.00 元"_s, u"微信收款 12.34 元"_s }));
@@ -991,8 +1044,8 @@ private slots:
         QVERIFY(m_payment->lostAnswerCandidates().isEmpty());
         QVERIFY(!m_payment->errorMessage().contains(u"9041"_s));
         // The next attempt's own customer pays: that push is offered, and the cashier closes with it.
-        QJsonObject own = BackendSession::paidOrder(9043, 5, 1234, u"WECHAT"_s);
-        own.insert(u"notifyId"_s, QDateTime::currentMSecsSinceEpoch());
+        QJsonObject own = BackendSession::paidOrder(9043, 5, 1234, u"WECHAT"_s, backend.nowMs());
+        own.insert(u"notifyId"_s, backend.nowMs());
         m_pipeline->handleSubscriptionPaymentNotice(readPaymentNotice(own));
         QCOMPARE(m_payment->lostAnswerCandidates(), QStringList { u"9043"_s });
         QVERIFY(m_payment->acceptLostAnswerCandidate(u"9043"_s));

@@ -4,9 +4,11 @@
 #include "FakeDataProtection.h"
 #include "FakeMachineIdentity.h"
 #include "TestFolders.h"
+#include "backend/BackendClock.h"
 #include "backend/QtHttpClient.h"
 #include "settings/TokenStore.h"
 
+#include <QDateTime>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSettings>
@@ -16,8 +18,8 @@
 #include <optional>
 #include <utility>
 
-// A fake merchant backend on a real socket, a plain client on its "/api/" base and a token
-// store persisted to an INI file inside temporary user folders.
+// A fake merchant backend on a real socket, a plain client on its "/api/" base that feeds the
+// station's backend clock, and a token store persisted to an INI file inside temporary user folders.
 class BackendSession {
 public:
     BackendSession()
@@ -28,6 +30,7 @@ public:
         QUrl base = backend.baseUrl();
         base.setPath(QStringLiteral("/api/"));
         client = std::make_unique<QtHttpClient>(base);
+        client->setBackendClock(&backendClock);
     }
 
     bool isValid() const { return m_started && folders.isValid(); }
@@ -58,14 +61,23 @@ public:
         return { { QStringLiteral("code"), -101 }, { QStringLiteral("message"), QStringLiteral("token expired") } };
     }
 
-    // A paid order as the push link delivers it.
-    static QJsonObject paidOrder(qint64 orderId, qint64 terminalId, int amountCents, const QString& payType = {})
+    // A paid order as the push link delivers it, made at createdAtMs (epoch milliseconds; now when 0).
+    static QJsonObject paidOrder(
+        qint64 orderId, qint64 terminalId, int amountCents, const QString& payType = {}, qint64 createdAtMs = 0)
     {
         QJsonObject order { { QStringLiteral("id"), orderId }, { QStringLiteral("terminalId"), terminalId },
-            { QStringLiteral("status"), 1 }, { QStringLiteral("amount"), amountCents / 100.0 } };
+            { QStringLiteral("status"), 1 }, { QStringLiteral("amount"), amountCents / 100.0 },
+            { QStringLiteral("createTime"),
+                orderTimeText(createdAtMs != 0 ? createdAtMs : QDateTime::currentMSecsSinceEpoch()) } };
         if (!payType.isEmpty())
             order.insert(QStringLiteral("payType"), payType);
         return order;
+    }
+
+    // A time as the backend writes an order's: local, to the second.
+    static QString orderTimeText(qint64 epochMs)
+    {
+        return QDateTime::fromMSecsSinceEpoch(epochMs).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     }
 
     // A push frame's text as the link sends it.
@@ -85,6 +97,8 @@ public:
     FakeBackend backend;
     FakeDataProtection protection;
     FakeMachineIdentity machine;
+    // The station's one backend clock, as start-up builds it; the client below feeds it.
+    BackendClock backendClock;
     std::unique_ptr<QSettings> settings;
     std::unique_ptr<TokenStore> tokens;
     std::unique_ptr<QtHttpClient> client;

@@ -93,6 +93,8 @@ private slots:
     void refundFields();
     void refundAmountOfOneRecord();
     void hostileNestingStaysBounded();
+    void orderTimes_data();
+    void orderTimes();
 };
 
 void tst_PaymentNotice::everyAliasIsRead_data()
@@ -486,6 +488,46 @@ void tst_PaymentNotice::hostileNestingStaysBounded()
     QCOMPARE(notice.orderId, qint64(0));
     QCOMPARE(notice.terminalId, qint64(0));
     QCOMPARE(notice.methodName, QString());
+}
+
+// The order's create and pay times as instants: a time with its zone is read in that zone (a UTC
+// time on a UTC+8 station is not eight hours early), a bare one as the station's local time.
+void tst_PaymentNotice::orderTimes_data()
+{
+    QTest::addColumn<QJsonObject>("payload");
+    QTest::addColumn<qint64>("createdAtMs");
+    QTest::addColumn<qint64>("paidAtMs");
+
+    const QDate day(2024, 5, 1);
+    const qint64 utcTwo = QDateTime(day, QTime(2, 0), Qt::UTC).toMSecsSinceEpoch();
+    const qint64 localTen = QDateTime(day, QTime(10, 0)).toMSecsSinceEpoch();
+    const qint64 localTenPastOne = QDateTime(day, QTime(10, 0, 1)).toMSecsSinceEpoch();
+    QTest::newRow("bare, the backend's form") << jsonFixture("{'createTime':'2024-05-01 10:00:00',"
+                                                             "'payTime':'2024-05-01 10:00:01'}")
+                                              << localTen << localTenPastOne;
+    QTest::newRow("slashed and with a T") << jsonFixture("{'CreateTime':'2024/05/01 10:00:00',"
+                                                         "'PayTime':'2024-05-01T10:00:01'}")
+                                          << localTen << localTenPastOne;
+    QTest::newRow("UTC, Z") << jsonFixture("{'createTime':'2024-05-01T02:00:00Z','payTime':'2024-05-01T02:00:00Z'}")
+                            << utcTwo << utcTwo;
+    QTest::newRow("UTC+8, with fractions")
+        << jsonFixture("{'createTime':'2024-05-01T10:00:00.250+08:00','paidAt':'2024-05-01 10:00:00+08:00'}")
+        << utcTwo + 250 << utcTwo;
+    QTest::newRow("no pay time: the create time is the order's time")
+        << jsonFixture("{'createTime':'2024-05-01T02:00:00Z'}") << utcTwo << utcTwo;
+    QTest::newRow("unreadable") << jsonFixture("{'createTime':'yesterday','payTime':'2024-05-01 25:00:00'}")
+                                << qint64(0) << qint64(0);
+    QTest::newRow("absent") << QJsonObject { { "id", 7 } } << qint64(0) << qint64(0);
+}
+
+void tst_PaymentNotice::orderTimes()
+{
+    QFETCH(QJsonObject, payload);
+    QFETCH(qint64, createdAtMs);
+    QFETCH(qint64, paidAtMs);
+    const PaymentNotice notice = readPaymentNotice(payload);
+    QCOMPARE(notice.createdAtMs, createdAtMs);
+    QCOMPARE(notice.paidAtMs, paidAtMs);
 }
 
 QTEST_GUILESS_MAIN(tst_PaymentNotice)

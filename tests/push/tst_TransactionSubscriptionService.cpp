@@ -6,6 +6,8 @@
 #include "FakeDataProtection.h"
 #include "FakeMachineIdentity.h"
 #include "TestFolders.h"
+#include "backend/BackendClock.h"
+#include "backend/QtHttpClient.h"
 #include "settings/TokenStore.h"
 
 #include <QCryptographicHash>
@@ -292,7 +294,7 @@ class tst_TransactionSubscriptionService : public QObject {
 private:
     std::unique_ptr<TransactionSubscriptionService> makeService(const QUrl& url)
     {
-        auto service = std::make_unique<TransactionSubscriptionService>(url, m_tokens.get());
+        auto service = std::make_unique<TransactionSubscriptionService>(url, m_tokens.get(), *m_backendClock);
         TransactionSubscriptionService::Timings timings;
         timings.heartbeatIntervalMs = 3600000; // heartbeats only where a test asks for them
         timings.healthCheckIntervalMs = 3600000; // tests run the health check themselves
@@ -311,6 +313,29 @@ private:
         QTRY_COMPARE_WITH_TIMEOUT(m_log->count(QStringLiteral("subscribe order count:")), replies + 1, SignalWaitMs);
     }
 
+    // The fixture's service again, over a backend clock that reads the given station clock.
+    void useStationClock(const Clock* station)
+    {
+        m_service.reset();
+        m_backendClock = std::make_unique<BackendClock>(station);
+        m_service = makeService(m_server->url());
+    }
+
+    // One answer of the fake backend's HTTP side, read by a client that feeds the backend clock, as
+    // the login's and every API call's answers are at the station.
+    void answerFromBackend()
+    {
+        m_server->backend.setJsonRoute("GET", QStringLiteral("/api/ping"), QJsonObject { { "code", 0 } });
+        QUrl base = m_server->backend.baseUrl();
+        base.setPath(QStringLiteral("/api/"));
+        QtHttpClient client(base);
+        client.setBackendClock(m_backendClock.get());
+        ApiRequest ping;
+        ping.path = QStringLiteral("ping");
+        QVERIFY(client.send(ping).isSuccess());
+        QVERIFY(m_backendClock->isKnown());
+    }
+
     // A frame from the server, then a round trip that proves the client has read it.
     void pushAndSettle(const QString& text)
     {
@@ -327,6 +352,7 @@ private:
     FakeMachineIdentity m_machine;
     std::unique_ptr<TokenStore> m_tokens;
     std::unique_ptr<JumpClock> m_clock;
+    std::unique_ptr<BackendClock> m_backendClock;
     std::unique_ptr<PushLog> m_log;
     std::unique_ptr<PushServer> m_server;
     std::unique_ptr<TransactionSubscriptionService> m_service;
@@ -342,6 +368,7 @@ private slots:
         m_tokens = std::make_unique<TokenStore>(m_settings.get(), ProtectionPlatform { &m_protection, &m_machine });
         m_tokens->setTokens(Token, QStringLiteral("refresh-1"));
         m_clock = std::make_unique<JumpClock>();
+        m_backendClock = std::make_unique<BackendClock>();
         m_log = std::make_unique<PushLog>();
         m_server = std::make_unique<PushServer>();
         QVERIFY(m_server->start());
@@ -353,6 +380,7 @@ private slots:
     {
         m_service.reset();
         m_server.reset();
+        m_backendClock.reset();
         m_log.reset();
         m_tokens.reset();
         m_settings.reset();
@@ -460,34 +488,61 @@ private slots:
         QCOMPARE(m_server->ofType(QStringLiteral("orderSubscribe")).last().value("lastId").toInteger(), notifyId);
     }
 
-    // A notify id far ahead of the clock (one a hostile or broken push sends) is a notice like any
-    // other, but the next subscription still asks from the newest plausible id: a payment made
-    // while the link was down comes in the backlog after the reconnect.
+    // A notify id far ahead of the backend's time (one a hostile or broken push sends, or a backend
+    // node whose clock runs fast) is a notice like any other, but the next subscription still asks
+    // from the newest plausible id: a payment made while the link was down comes in the backlog
+    // after the reconnect. However many such ids agree, they are no time: only the backend's own
+    // answers tell it, and until one has come the station's clock stands in with a day's leeway.
     void farAheadNotifyIdLeavesTheBacklogWhole_data()
     {
-        QTest::addColumn<QJsonValue>("notifyId"); // undefined: aheadMs past the wall clock
+        QTest::addColumn<bool>("backendAnswered"); // an HTTP answer has told the backend's time
+        QTest::addColumn<QJsonValue>("notifyId"); // undefined: aheadMs past the backend's time
         QTest::addColumn<qint64>("aheadMs");
+        QTest::addColumn<QJsonValue>("secondId"); // undefined: the same notice again
         QTest::addColumn<bool>("raisesLastId");
-        const qint64 day = TransactionSubscriptionService::NotifyIdLeadLimitMs;
-        QTest::newRow("2^53 - 1") << QJsonValue(qint64(9007199254740991LL)) << qint64(0) << false;
-        QTest::newRow("2^53 - 1 as text") << QJsonValue(QStringLiteral("9007199254740991")) << qint64(0) << false;
-        QTest::newRow("a day and a millisecond ahead") << QJsonValue(QJsonValue::Undefined) << day + 1 << false;
-        QTest::newRow("a day ahead") << QJsonValue(QJsonValue::Undefined) << day << true;
+        const qint64 day = BackendClock::StationLeadLimitMs;
+        const QJsonValue again(QJsonValue::Undefined);
+        const QJsonValue ahead(QJsonValue::Undefined);
+        QTest::newRow("2^53 - 1") << false << QJsonValue(qint64(9007199254740991LL)) << qint64(0) << again << false;
+        QTest::newRow("2^53 - 1 as text")
+            << false << QJsonValue(QStringLiteral("9007199254740991")) << qint64(0) << again << false;
+        QTest::newRow("a day and a millisecond ahead") << false << ahead << day + 1 << again << false;
+        QTest::newRow("a day ahead") << false << ahead << day << again << true;
+        QTest::newRow("two agreeing ids below 2^53") << false << QJsonValue(qint64(9007199254740990LL)) << qint64(0)
+                                                     << QJsonValue(qint64(9007199254740991LL)) << false;
+        const qint64 micros = QDateTime::currentMSecsSinceEpoch() * 1000;
+        QTest::newRow("two epoch-microsecond ids a second apart")
+            << false << QJsonValue(micros) << qint64(0) << QJsonValue(micros + 1000000) << false;
+        QTest::newRow("two ids at the top of 64 bits")
+            << false << QJsonValue(QStringLiteral("9223372036854775806")) << qint64(0)
+            << QJsonValue(QStringLiteral("9223372036854775807")) << false;
+        QTest::newRow("two agreeing ids below 2^53, the backend's time known")
+            << true << QJsonValue(qint64(9007199254740990LL)) << qint64(0) << QJsonValue(qint64(9007199254740991LL))
+            << false;
+        // A backend node ten minutes fast: its ids would hide ten minutes of the other nodes' payments.
+        QTest::newRow("ten minutes ahead of the backend's answers")
+            << true << ahead << qint64(600000) << again << false;
+        QTest::newRow("a minute ahead of the backend's answers") << true << ahead << qint64(60000) << again << true;
     }
 
     void farAheadNotifyIdLeavesTheBacklogWhole()
     {
+        QFETCH(bool, backendAnswered);
         QFETCH(QJsonValue, notifyId);
         QFETCH(qint64, aheadMs);
+        QFETCH(QJsonValue, secondId);
         QFETCH(bool, raisesLastId);
         FakeClock wall(QDateTime::currentDateTime());
-        m_service->setWallClock(&wall);
-        const qint64 wallMs = wall.now().toMSecsSinceEpoch();
-        const QJsonValue sentId = notifyId.isUndefined() ? QJsonValue(wallMs + aheadMs) : notifyId;
-        const qint64 sentIdValue = sentId.isString() ? sentId.toString().toLongLong() : sentId.toInteger();
+        useStationClock(&wall);
+        if (backendAnswered)
+            answerFromBackend();
+        const qint64 baseMs = backendAnswered ? m_server->backend.nowMs() : wall.now().toMSecsSinceEpoch();
+        const QJsonValue sentId = notifyId.isUndefined() ? QJsonValue(baseMs + aheadMs) : notifyId;
+        const auto idValue
+            = [](const QJsonValue& id) { return id.isString() ? id.toString().toLongLong() : id.toInteger(); };
 
         // The backend answers a subscription with the payments after its lastId, as the real one does.
-        const QJsonObject missed { { "notifyId", wallMs + 5000 }, { "orderId", 802 }, { "amountCents", 567 },
+        const QJsonObject missed { { "notifyId", baseMs + 5000 }, { "orderId", 802 }, { "amountCents", 567 },
             { "status", 1 } };
         const auto linkWasDown = std::make_shared<bool>(false);
         PushServer* server = m_server.get();
@@ -506,43 +561,57 @@ private slots:
 
         const QJsonObject poisoned { { "notifyId", sentId }, { "orderId", 801 }, { "amountCents", 100 },
             { "status", 1 } };
+        QJsonObject second = poisoned;
+        if (!secondId.isUndefined()) {
+            second.insert(QStringLiteral("notifyId"), secondId);
+            second.insert(QStringLiteral("orderId"), 803);
+        }
         QCOMPARE(m_server->backend.pushText(notice(poisoned, QStringLiteral("p1"))), 1);
-        QCOMPARE(m_server->backend.pushText(notice(poisoned, QStringLiteral("p2"))), 1); // the same notice again
+        QCOMPARE(m_server->backend.pushText(notice(second, QStringLiteral("p2"))), 1);
         QTRY_COMPARE_WITH_TIMEOUT(m_server->countOf(QStringLiteral("orderNotify")), 2, SignalWaitMs);
-        QCOMPARE(notified.size(), 1);
+        QCOMPARE(notified.size(), secondId.isUndefined() ? 1 : 2);
         QCOMPARE(notified.first().first().value<PaymentNotice>().orderId, 801);
 
         // The link drops; a payment is made meanwhile; the link comes back.
         *linkWasDown = true;
+        const qsizetype before = notified.size();
         m_server->backend.closeWebSocketClients();
         QTRY_COMPARE_WITH_TIMEOUT(m_log->count(QStringLiteral("subscribe order count:")), 2, SignalWaitMs);
         const qint64 lastId = m_server->ofType(QStringLiteral("orderSubscribe")).last().value("lastId").toInteger();
         const QString farAhead = QStringLiteral("notify id far ahead of the clock kept out of the last-seen id");
         if (raisesLastId) {
-            QCOMPARE(lastId, sentIdValue);
+            QCOMPARE(lastId, idValue(sentId));
             QCOMPARE(m_log->count(farAhead), 0);
             return;
         }
         QCOMPARE(lastId, firstLastId);
-        QTRY_COMPARE_WITH_TIMEOUT(notified.size(), 2, SignalWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(notified.size(), before + 1, SignalWaitMs);
         QCOMPARE(notified.last().first().value<PaymentNotice>().orderId, 802);
         // Said once, however often such ids come.
         QCOMPARE(m_log->count(farAhead), 1);
-        QVERIFY(m_log->contains(QStringLiteral("notifyId= %1 orderId= 801").arg(sentIdValue)));
+        QVERIFY(m_log->contains(QStringLiteral("notifyId= %1 orderId= 801").arg(idValue(sentId))));
     }
 
-    // With the station's clock two days behind the backend's, every genuine notify id is more than
-    // a day ahead of it. They still become the last-seen id, so a dropped link brings only the
-    // payment made meanwhile, not the session's payments again; stray ids stay out all the same.
-    void stationClockBehindTheBackendKeepsTheLastSeenId()
+    // With the station's clock two days behind the backend's, a login's subscription that asked from
+    // the station's time would bring the payments of the last two days again, announced and printed
+    // at every login. The login's answer tells the backend's time, and the subscription asks from
+    // it; the genuine ids of the session become the last-seen id, so a dropped link brings only the
+    // payment made meanwhile, and stray ids stay out all the same.
+    void stationClockBehindTheBackendAsksFromTheBackendsTime()
     {
-        const qint64 backendMs = QDateTime::currentMSecsSinceEpoch();
+        const qint64 backendMs = m_server->backend.nowMs();
         FakeClock wall(QDateTime::fromMSecsSinceEpoch(backendMs - 2 * 86400000LL));
-        m_service->setWallClock(&wall);
-        m_tokens->setTokens(Token, QStringLiteral("refresh-2")); // a session starts from the station's clock
+        useStationClock(&wall);
 
         // The backend answers a subscription with every payment after its lastId.
+        const auto payment = [](qint64 notifyId, qint64 orderId) {
+            return QJsonObject { { "notifyId", notifyId }, { "orderId", orderId }, { "amountCents", 100 },
+                { "status", 1 } };
+        };
         const auto history = std::make_shared<QList<QJsonObject>>();
+        constexpr int Earlier = 30; // the last two days' payments, before this login
+        for (int i = 1; i <= Earlier; ++i)
+            history->append(payment(backendMs - i * 3600000LL, 500 + i));
         PushServer* server = m_server.get();
         m_server->answer = [server, history](const QJsonObject& message) {
             if (message.value("_type").toString() == u"orderSubscribe") {
@@ -559,28 +628,34 @@ private slots:
         QHash<QString, int> announced;
         connect(m_service.get(), &TransactionSubscriptionService::paidOrderNotified, this,
             [&announced](int, const QString& orderId, const QString&) { ++announced[orderId]; });
-        startSubscribed();
-        QCOMPARE(m_server->ofType(QStringLiteral("orderSubscribe")).first().value("lastId").toInteger(),
-            wall.now().toMSecsSinceEpoch());
 
-        const auto payment = [](qint64 notifyId, qint64 orderId) {
-            return QJsonObject { { "notifyId", notifyId }, { "orderId", orderId }, { "amountCents", 100 },
-                { "status", 1 } };
-        };
+        // The login: its answer, then the new session's tokens.
+        answerFromBackend();
+        m_tokens->setTokens(Token, QStringLiteral("refresh-2"));
+        startSubscribed();
+        const qint64 firstLastId
+            = m_server->ofType(QStringLiteral("orderSubscribe")).first().value("lastId").toInteger();
+        // The Date is whole seconds: up to one behind.
+        QVERIFY2(firstLastId >= backendMs - 1000 && firstLastId <= m_server->backend.nowMs(),
+            qPrintable(QString::number(firstLastId - backendMs)));
+        QCOMPARE(m_log->count(QStringLiteral("subscribe order count: 0")), 1);
+        QVERIFY(announced.isEmpty());
+
         constexpr int Payments = 700;
+        const qint64 liveMs = m_server->backend.nowMs();
         QCOMPARE(m_server->backend.pushText(notice(payment(9007199254740991LL, 99001), QStringLiteral("stray-1"))), 1);
         for (int i = 1; i <= Payments; ++i) {
-            history->append(payment(backendMs + i, 1000 + i));
+            history->append(payment(liveMs + i, 1000 + i));
             QCOMPARE(m_server->backend.pushText(notice(history->last(), QStringLiteral("n%1").arg(i))), 1);
             if (i == Payments / 2) {
-                const QJsonObject stray = payment(backendMs + 3 * 86400000LL, 99002);
+                const QJsonObject stray = payment(liveMs + 3 * 86400000LL, 99002);
                 QCOMPARE(m_server->backend.pushText(notice(stray, QStringLiteral("stray-2"))), 1);
             }
         }
         QTRY_COMPARE_WITH_TIMEOUT(m_server->countOf(QStringLiteral("orderNotify")), Payments + 2, 4 * SignalWaitMs);
 
         // The link drops; one more payment is made meanwhile; the link comes back.
-        history->append(payment(backendMs + Payments + 1, 1000 + Payments + 1));
+        history->append(payment(liveMs + Payments + 1, 1000 + Payments + 1));
         m_server->backend.closeWebSocketClients();
         QTRY_COMPARE_WITH_TIMEOUT(m_log->count(QStringLiteral("subscribe order count:")), 2, SignalWaitMs);
         QTRY_VERIFY_WITH_TIMEOUT(announced.contains(QString::number(1000 + Payments + 1)), SignalWaitMs);
@@ -592,8 +667,8 @@ private slots:
         }
         QVERIFY2(twice.isEmpty(), qPrintable(QStringLiteral("announced again: %1").arg(twice.size())));
         QCOMPARE(announced.size(), Payments + 3);
-        QCOMPARE(m_server->ofType(QStringLiteral("orderSubscribe")).last().value("lastId").toInteger(),
-            backendMs + Payments);
+        QCOMPARE(
+            m_server->ofType(QStringLiteral("orderSubscribe")).last().value("lastId").toInteger(), liveMs + Payments);
         QCOMPARE(m_log->count(QStringLiteral("subscribe order count: 1")), 1);
     }
 

@@ -352,6 +352,15 @@ function lostAnswerCandidates(page) {
     return orders ? Array.from(orders, function (order) { return String(order) }) : []
 }
 
+// Beside each offered order, in the same order: its time and wallet ("10:02:03 微信"), what tells
+// two offers of one amount apart; empty where the notice gave neither.
+function lostAnswerCandidateDetails(page) {
+    if (!paymentOutcomeUnknown(page))
+        return []
+    const details = page.paymentControllerObject().lostAnswerCandidateDetails
+    return details ? Array.from(details, function (detail) { return String(detail) }) : []
+}
+
 // The cashier has checked that the order is this sale's: it closes the sale, and the success is said
 // as every success is. The order's own receipt and announcement were its push's, and stay the only ones.
 function acceptLostAnswerCandidate(page, orderIdText) {

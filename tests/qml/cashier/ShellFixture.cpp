@@ -26,6 +26,7 @@
 #include "app/NotificationPipeline.h"
 #include "backend/AuthRepository.h"
 #include "backend/AuthenticatedHttpClient.h"
+#include "backend/BackendClock.h"
 #include "backend/LoginController.h"
 #include "backend/QtHttpClient.h"
 #include "backend/RefundGrant.h"
@@ -442,14 +443,14 @@ struct ShellFixture::Parts {
         , savedAccounts(&settings)
         , loginController(&auth, &savedAccounts)
         , transactions(&client)
-        , paymentController(&transactions, &settings)
+        , paymentController(&transactions, &settings, backendClock)
         , securityController(&settings, userVerifier)
         , feedbackController(&settingsController, speechEngines(options.voicePlayer, soundDevice))
         , announcer(engine)
         , backendHandle(backend, client)
         , settingsFixture(settingsController, configDirectory + QStringLiteral("/config.json"))
         , fileManager(configDirectory)
-        , subscription(QUrl(backend.webSocketUrl().toString() + QStringLiteral("/ws/main")), &tokens)
+        , subscription(QUrl(backend.webSocketUrl().toString() + QStringLiteral("/ws/main")), &tokens, backendClock)
         , pushLink(subscription)
         , logStore(configDirectory + QStringLiteral("/logs"))
         , logController(
@@ -457,6 +458,7 @@ struct ShellFixture::Parts {
         , unconfiguredLogController(&logStore, configDirectory + QStringLiteral("/log-exports"), QString(), QString())
         , logFixture(*engine.rootContext(), logController, unconfiguredLogController)
     {
+        client.setBackendClock(&backendClock);
         settingsController.setClock(&clock);
         logController.setClock(&clock);
         unconfiguredLogController.setClock(&clock);
@@ -526,6 +528,8 @@ struct ShellFixture::Parts {
     QSettings settings;
     SettingsStore store;
     SettingsController settingsController;
+    // The station's one backend clock, fed by the client's answers as at start-up.
+    BackendClock backendClock;
     QtHttpClient client;
     TokenStore tokens;
     AuthRepository auth;

@@ -18,6 +18,7 @@ QtObject {
     property bool terminalSelectionRequired: false
     property string unknownPaymentText: ""
     property var lostAnswerCandidates: []
+    property var lostAnswerCandidateDetails: []
 
     signal paymentSucceeded(var orderId, int amountCents, string paymentMethod)
     signal terminalChanged
@@ -32,6 +33,7 @@ QtObject {
         lakalaMisAvailable = false
         unknownPaymentText = ""
         lostAnswerCandidates = []
+        lostAnswerCandidateDetails = []
     }
 
     // The terminal loads asked for, in either form.

@@ -17,6 +17,8 @@ PromptTestCase {
 
     property double now: 1000000
     property var pageUnderTest: null
+    // The create time of each paid order a test has pushed, "HH:mm:ss" by order id.
+    property var madeAt: ({})
 
     Component {
         id: pageComponent
@@ -287,16 +289,17 @@ PromptTestCase {
         compare(paymentController.stateText, "状态未知")
         compare(paymentController.orderId, 0)
         tryCompare(sheet.failureLine, "visible", true)
-        verify(sheet.failureLine.text.indexOf("已收到一笔 8.00 元的支付（订单号 9102），请核实是否为本笔收款") === 0,
+        // The notice gives its wallet but no time: the offer names the wallet.
+        verify(sheet.failureLine.text.indexOf("已收到一笔 8.00 元的支付（订单号 9102 微信），请核实是否为本笔收款") === 0,
                sheet.failureLine.text)
         compare(successAnnouncements().length, 0)
         const buttons = sheet.candidateButtons
         tryCompare(buttons, "visible", true)
         compare(buttons.repeater.count, 1)
         const accept = buttons.repeater.itemAt(0)
-        compare(accept.text, "确认为本笔收款")
+        compare(accept.text, "确认为本笔收款（微信）")
         compare(accept.Accessible.role, Accessible.Button)
-        compare(accept.Accessible.name, "确认订单 9102 为本笔收款")
+        compare(accept.Accessible.name, "确认订单 9102（微信） 为本笔收款")
         verify(sheet.recollectButton.visible, "setting it aside stays the other choice")
 
         // From the words the cashier lands on, Tab reaches the step; Space presses it.
@@ -460,8 +463,16 @@ PromptTestCase {
             page.scanSheet.close()
     }
 
+    // A paid order made now, as the push link delivers it; its time is kept for the offer's name.
     function paidNotice(orderId, payType) {
-        return { id: orderId, terminalId: 9, status: 1, amount: 8, payType: payType }
+        const made = Qt.formatDateTime(new Date(), "yyyy-MM-dd HH:mm:ss")
+        madeAt[orderId] = made.slice(11)
+        return { id: orderId, terminalId: 9, status: 1, amount: 8, payType: payType, createTime: made }
+    }
+
+    // How an offered order is named beside the unknown outcome: its id, time and wallet.
+    function offerName(orderId, wallet) {
+        return orderId + "（" + madeAt[orderId] + " " + wallet + "）"
     }
 
     function paidFrame(requestId, orderId, payType) {
@@ -564,7 +575,7 @@ PromptTestCase {
         tryCompare(panel.candidateButtons, "visible", true)
         compare(paymentController.stateText, "状态未知")
         const accept = panel.candidateButtons.repeater.itemAt(0)
-        compare(accept.Accessible.name, "确认订单 " + data.order + " 为本笔收款")
+        compare(accept.Accessible.name, "确认订单 " + offerName(data.order, "微信") + " 为本笔收款")
         // The offer's words take the keys as they are said; Tab goes on to the step.
         tryVerify(function () { return panel.inlineMessage.activeFocus }, 5000)
         verify(tabTo(accept), "Tab reaches the offered order")
@@ -699,7 +710,7 @@ PromptTestCase {
                 // The offer's words take the keys as they are said; Tab goes on to the step.
                 tryVerify(function () { return parts.message.activeFocus }, 5000)
                 verify(tabTo(accept), "Tab reaches the offered order")
-                compare(accept.Accessible.name, "确认订单 " + data.order + " 为本笔收款")
+                compare(accept.Accessible.name, "确认订单 " + offerName(data.order, "微信") + " 为本笔收款")
                 keyClick(Qt.Key_Space)
                 compare(paymentController.stateText, "支付成功")
                 compare(paymentController.orderId, data.order)
@@ -736,7 +747,9 @@ PromptTestCase {
         tryVerify(function () { return page.cashierInlineMessageText().indexOf("9103") >= 0 }, 5000,
                   page.cashierInlineMessageText())
         compare(paymentController.stateText, "状态未知")
-        verify(page.cashierInlineMessageText().indexOf("已收到一笔 8.00 元的支付（订单号 9103）") === 0)
+        // Named with its time and wallet, which tell it from this sale's own.
+        verify(page.cashierInlineMessageText().indexOf("已收到一笔 8.00 元的支付（订单号 9103 " + madeAt[9103] + " 支付宝）") === 0,
+               page.cashierInlineMessageText())
         compare(panel.inlineMessage.text, page.cashierInlineMessageText())
         verify(panel.inlineMessage.visible)
         verify(panel.unknownDismissButton.visible)
