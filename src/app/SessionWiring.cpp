@@ -18,6 +18,16 @@
 #include <optional>
 #include <utility>
 
+namespace {
+
+bool sameKeptPayment(const UnknownPayment& a, const UnknownPayment& b)
+{
+    return a.account == b.account && a.terminalId == b.terminalId && a.amountCents == b.amountCents
+        && a.method == b.method && a.startedAt == b.startedAt;
+}
+
+} // namespace
+
 SessionWiring::SessionWiring(LoginController& login, PaymentController& payment, FixedQrController& fixedQr,
     SettingsController& settings, TransactionSubscriptionService& subscription, NotificationPipeline& pipeline,
     QObject* parent)
@@ -59,6 +69,13 @@ SessionWiring::SessionWiring(LoginController& login, PaymentController& payment,
     connect(&subscription, &TransactionSubscriptionService::paymentOrderNotified, &pipeline,
         &NotificationPipeline::handleSubscriptionPaymentNotice);
     connect(&payment, &PaymentController::stateChanged, this, &SessionWiring::keepUnknownPayment);
+    connect(&payment, &PaymentController::creationInFlightChanged, this, &SessionWiring::keepUnknownPayment);
+    // Brought back for a restored payment only: offered to it, never announced again.
+    connect(&subscription, &TransactionSubscriptionService::earlierNoticeDelivered, &payment,
+        [&payment](const PaymentNotice& notice) {
+            if (notice.paid && !notice.refunded)
+                payment.notePaidNotice(notice, false);
+        });
     connect(&payment, &PaymentController::paymentSucceeded, &pipeline,
         [&pipeline](qlonglong orderId, int amountCents, const QString& paymentMethod) {
             pipeline.handlePaymentSuccessFeedback(orderId, amountCents, paymentMethod);
@@ -108,7 +125,7 @@ void SessionWiring::resetSessionState()
     {
         // The payment leaves the screen with its session, but stays kept for its account.
         const QScopedValueRollback<bool> resetting(m_resettingPayment, true);
-        m_keptUnknownAccount.clear();
+        m_keptUnknown.reset();
         m_payment.resetPaymentController();
     }
     if (m_orders)
@@ -185,21 +202,27 @@ void SessionWiring::keepUnknownPayment()
 {
     if (!m_unknownPayments || m_resettingPayment)
         return;
-    if (std::optional<UnknownPayment> kept = m_payment.keptUnknownPayment()) {
+    std::optional<UnknownPayment> kept = m_payment.keptUnknownPayment();
+    if (!kept)
+        kept = m_payment.creationInFlight();
+    if (kept) {
         kept->account = m_login.account().trimmed();
         if (kept->account.isEmpty()) {
             qWarning().noquote() << "Unknown payment not kept: the session names no account";
             return;
         }
+        // A creation whose answer was lost becomes the unknown outcome it was kept as: no second write.
+        if (m_keptUnknown && sameKeptPayment(*m_keptUnknown, *kept))
+            return;
         m_unknownPayments->save(*kept);
-        m_keptUnknownAccount = kept->account;
+        m_keptUnknown = kept;
         return;
     }
-    // Settled by a notice or a query, set aside by the cashier, or replaced: nothing is unknown any more.
-    if (m_keptUnknownAccount.isEmpty())
+    // Answered by the backend, settled by a notice or a query, set aside by the cashier, or replaced.
+    if (!m_keptUnknown)
         return;
-    qInfo().noquote() << "Unknown payment resolved, no longer kept";
-    m_unknownPayments->remove(std::exchange(m_keptUnknownAccount, QString()));
+    qInfo().noquote() << "Kept payment settled, no longer kept";
+    m_unknownPayments->remove(std::exchange(m_keptUnknown, std::nullopt)->account);
 }
 
 void SessionWiring::restoreUnknownPayment()
@@ -213,5 +236,8 @@ void SessionWiring::restoreUnknownPayment()
         qWarning().noquote() << "Unknown payment kept but not shown: another payment is on screen";
         return;
     }
-    m_keptUnknownAccount = kept->account;
+    m_keptUnknown = kept;
+    // Its push may have come while the station was closed or the session away: the push link asks
+    // from its start this once.
+    m_subscription.askNextSubscriptionFrom(kept->startedAt.toMSecsSinceEpoch());
 }

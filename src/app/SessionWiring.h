@@ -3,7 +3,10 @@
 #include <QObject>
 #include <QTimer>
 
+#include "payment/UnknownPaymentStore.h"
+
 #include <functional>
+#include <optional>
 
 class ComplaintController;
 class FixedQrController;
@@ -15,14 +18,13 @@ class PaymentController;
 class ReminderController;
 class SettingsController;
 class TransactionSubscriptionService;
-class UnknownPaymentStore;
 
 // Joins the login session, the payment controller and the transaction subscription through the
 // notification pipeline: resets the session-bound controllers when the identity changes, keeps
 // the subscription in step, retries an empty terminal list every 30 s while logged in and runs
 // at most one session recovery when the push channel rejects the session. A payment whose outcome
-// is unknown is kept in the store for its account through a quit and a session's end, and shown
-// again at that account's next start or login.
+// is unknown, or whose code or POS creation is out, is kept in the store for its account through a
+// quit, a crash and a session's end, and shown again at that account's next start or login.
 class SessionWiring : public QObject {
     Q_OBJECT
 public:
@@ -61,7 +63,7 @@ public:
 private:
     void onAuthenticatedChanged();
     void startTerminalCheck();
-    // Keeps the payment on screen while its outcome is unknown; forgets it once it is settled.
+    // Keeps the payment while its creation is out or its outcome unknown; forgets it once it is settled.
     void keepUnknownPayment();
     void restoreUnknownPayment();
 
@@ -78,6 +80,6 @@ private:
     QTimer m_terminalCheckTimer;
     bool m_sessionRecoveryRunning = false;
     bool m_resettingPayment = false;
-    // The account whose kept payment is the one on screen; empty while none is.
-    QString m_keptUnknownAccount;
+    // The kept payment that is the one on screen or in flight, as last written; none while none is.
+    std::optional<UnknownPayment> m_keptUnknown;
 };

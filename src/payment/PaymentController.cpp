@@ -16,6 +16,7 @@
 
 #include <QDateTime>
 #include <QJsonDocument>
+#include <QScopeGuard>
 #include <QScopedValueRollback>
 #include <QSettings>
 #include <QVariant>
@@ -273,6 +274,7 @@ void PaymentController::emitAttemptChanges(int recordedState, qint64 recordedOrd
 {
     if (m_attempt.state != recordedState) {
         emit stateChanged();
+        emit unknownPaymentTextChanged();
         // The offered orders belong to the unknown outcome, and go or come with it.
         if (recordedState == int(PaymentState::Unknown) || m_attempt.state == int(PaymentState::Unknown))
             emit lostAnswerCandidatesChanged();
@@ -349,6 +351,13 @@ struct PaymentController::CreationRequest {
             break;
         }
         return u"Lakala MIS"_s;
+    }
+
+    // What a lost answer keeps as the payment's method: the wallet its code shows or the POS; empty
+    // when the code shows none.
+    QString keptMethod() const
+    {
+        return kind == CreationKind::LakalaMis ? u"拉卡拉POS"_s : inferMethodFromAuthCode(code);
     }
 
     QString failureFallback() const
@@ -445,6 +454,12 @@ bool PaymentController::runCreation(CreationRequest& request)
     const qint64 generation = ++m_paymentRequestGeneration;
     const quint64 session = sessionGeneration();
     request.startedAt = QDateTime::fromMSecsSinceEpoch(creationStartMs(), Qt::UTC);
+    // A code or POS payment may be charged from the moment its request goes out, so it is kept from
+    // then until its answer has been taken (a lost one leaves it kept as the unknown outcome).
+    if (request.kind != CreationKind::QrCode)
+        setCreationInFlight(
+            UnknownPayment { QString(), m_terminalId, request.amountCents, request.keptMethod(), request.startedAt });
+    const auto answerTaken = qScopeGuard([this] { setCreationInFlight(std::nullopt); });
     const ApiResult result = sendCreation(request);
     const QString data = responseDataForLog(maskSecret(result.data(), request.code));
     const QList<LogField> context = request.context(m_terminalId);
@@ -502,8 +517,7 @@ void PaymentController::enterUnknownAfterLostAnswer(const CreationRequest& reque
     // The backend may have created and charged the order. The amount and method stay with the
     // attempt, for the order the cashier may find to be its own.
     setAmountCents(request.amountCents);
-    const QString inferred
-        = request.kind == CreationKind::LakalaMis ? u"拉卡拉POS"_s : inferMethodFromAuthCode(request.code);
+    const QString inferred = request.keptMethod();
     m_currentPaymentMethod = inferred.isEmpty() ? u"付款码支付"_s : inferred;
     m_lostAnswer = { generation, m_terminalId, request.amountCents, inferred, {}, request.startedAt };
 
@@ -613,7 +627,15 @@ QStringList PaymentController::lostAnswerCandidateDetails() const
 
 QString PaymentController::lostAnswerText() const
 {
-    const QString unknown = u"网络中断或超时，支付结果未知：请先核实顾客是否已扣款，再决定是否重新收款"_s;
+    const QString amount = Money::centsToYuanText(m_lostAnswer.amountCents);
+    // Its amount and time first: after a restart nothing else on screen tells which payment it is,
+    // and the line may be cut short.
+    const QString started = m_lostAnswer.startedAt.isValid()
+        ? u"（%1 发起）"_s.arg(m_lostAnswer.startedAt.toLocalTime().toString(u"yyyy-MM-dd HH:mm:ss"_s))
+        : QString();
+    const QString unknown
+        = u"本笔收款 %1 元%2。网络中断或超时，支付结果未知：请先核实顾客是否已扣款，再决定是否重新收款"_s.arg(
+            amount, started);
     const QList<PaidNotice>& candidates = m_lostAnswer.candidates;
     if (candidates.isEmpty())
         return unknown;
@@ -623,7 +645,6 @@ QString PaymentController::lostAnswerText() const
         const QString detail = candidateDetail(candidate);
         orders.append(QString::number(candidate.orderId) + (detail.isEmpty() ? QString() : u' ' + detail));
     }
-    const QString amount = Money::centsToYuanText(m_lostAnswer.amountCents);
     // The arrived order comes first: the line may be cut short on screen.
     if (candidates.size() == 1)
         return u"已收到一笔 %1 元的支付（订单号 %2），请核实是否为本笔收款。"_s.arg(amount, orders.constFirst())
@@ -987,8 +1008,19 @@ bool PaymentController::restoreUnknownPayment(const UnknownPayment& payment)
     return true;
 }
 
+void PaymentController::setCreationInFlight(std::optional<UnknownPayment> payment)
+{
+    if (!m_inFlight && !payment)
+        return;
+    m_inFlight = std::move(payment);
+    emit creationInFlightChanged();
+    emit unknownPaymentTextChanged();
+}
+
 QString PaymentController::unknownPaymentText() const
 {
+    if (m_inFlight)
+        return u"有一笔 %1 元的收款正在提交，结果未知"_s.arg(Money::centsToYuanText(m_inFlight->amountCents));
     if (m_attempt.state != int(PaymentState::Unknown))
         return QString();
     return u"有一笔 %1 元的收款结果未知"_s.arg(Money::centsToYuanText(m_amountCents));

@@ -39,8 +39,9 @@ class PaymentController : public QObject {
     Q_PROPERTY(QString terminalName READ terminalName NOTIFY terminalChanged)
     Q_PROPERTY(bool lakalaMisAvailable READ lakalaMisAvailable NOTIFY terminalChanged)
     Q_PROPERTY(bool terminalSelectionRequired READ terminalSelectionRequired NOTIFY terminalChanged)
-    // "有一笔 X 元的收款结果未知" while a payment's outcome is unknown, else empty: what a quit names.
-    Q_PROPERTY(QString unknownPaymentText READ unknownPaymentText NOTIFY stateChanged)
+    // "有一笔 X 元的收款结果未知" while a payment's outcome is unknown, "有一笔 X 元的收款正在提交，结果未知"
+    // while a code or POS creation awaits its answer, else empty: what a quit names.
+    Q_PROPERTY(QString unknownPaymentText READ unknownPaymentText NOTIFY unknownPaymentTextChanged)
     // The paid orders offered beside an unknown outcome, exact as text, in the order they arrived.
     Q_PROPERTY(QStringList lostAnswerCandidates READ lostAnswerCandidates NOTIFY lostAnswerCandidatesChanged)
     // Beside each of them, in the same order: its time and wallet ("10:02:03 微信"), what tells two
@@ -121,6 +122,9 @@ public:
     // The payment whose creation answer was lost, while it is the attempt on screen (its account
     // left empty); nothing otherwise.
     std::optional<UnknownPayment> keptUnknownPayment() const;
+    // The code or POS creation whose request is out, as it is kept should its answer never come (its
+    // account left empty); nothing otherwise. A QR creation is not one: its customer has no code yet.
+    std::optional<UnknownPayment> creationInFlight() const { return m_inFlight; }
     // Shows a kept payment again as the unknown outcome it was, so that a paid notice of its terminal
     // and amount is taken as it would have been before; false while another payment is under way
     // or on screen, or when the payment is unusable.
@@ -144,6 +148,8 @@ signals:
     void terminalChanged();
     void paymentSucceeded(qlonglong orderId, int amountCents, const QString& paymentMethod);
     void lostAnswerCandidatesChanged();
+    void unknownPaymentTextChanged();
+    void creationInFlightChanged();
 
 private:
     enum class CreationKind { Barcode, QrCode, LakalaMis };
@@ -175,6 +181,7 @@ private:
     // The earliest backend time the creation starting now can have, in epoch milliseconds.
     qint64 creationStartMs() const;
     QString lostAnswerText() const;
+    void setCreationInFlight(std::optional<UnknownPayment> payment);
     quint64 sessionGeneration() const;
     // Answer data for a log line, with the customer's code masked wherever it appears.
     QString dataForLog(const QJsonValue& data) const;
@@ -254,6 +261,7 @@ private:
         QDateTime startedAt;
     };
     LostAnswer m_lostAnswer;
+    std::optional<UnknownPayment> m_inFlight;
 };
 
 // Terminal records of the controller's list, built from the terminal objects of a list answer.

@@ -19,6 +19,7 @@
 #include <array>
 #include <cmath>
 #include <optional>
+#include <utility>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -178,6 +179,18 @@ void TransactionSubscriptionService::setClock(std::function<qint64()> monotonicM
     m_clock = std::move(monotonicMs);
 }
 
+void TransactionSubscriptionService::askNextSubscriptionFrom(qint64 epochMs)
+{
+    if (epochMs <= 0)
+        return;
+    const qint64 session = m_tokenStore ? m_tokenStore->generation() : 0;
+    m_askFromMs = m_askFromMs > 0 && m_askFromSession == session ? std::min(m_askFromMs, epochMs) : epochMs;
+    m_askFromSession = session;
+    // A subscription already made asked from later: it is made again, from there.
+    if (linkIsLive())
+        sendOrderSubscribe();
+}
+
 qint64 TransactionSubscriptionService::now() const
 {
     return m_clock() + 1;
@@ -262,7 +275,16 @@ void TransactionSubscriptionService::sendOrderSubscribe()
 {
     if (!m_loggedIn || m_terminalIds.isEmpty())
         return;
-    const qint64 lastId = subscribeFromId();
+    qint64 lastId = subscribeFromId();
+    QJsonObject subscribe { { "_type"_L1, "orderSubscribe"_L1 } };
+    if (m_askFromMs > 0) {
+        // Its reply is told from that of a subscription made before by its request id.
+        m_askFromRequestId = freshId();
+        subscribe.insert("_requestId"_L1, m_askFromRequestId);
+        // The dedup keys keep out what this link has delivered already; the rest is told apart on delivery.
+        m_earlierUpTo = m_askFromMs < lastId ? lastId : 0;
+        lastId = std::min(lastId, m_askFromMs);
+    }
     qCInfo(lcPush).noquote() << "Transaction subscription subscribe:"
                              << "lastNotifyId=" << lastId << "terminalCount=" << m_terminalIds.size();
     if (!m_subscribePending) {
@@ -274,8 +296,8 @@ void TransactionSubscriptionService::sendOrderSubscribe()
         if (id > 0)
             terminals.append(id);
     }
-    const QJsonObject subscribe { { "_type"_L1, "orderSubscribe"_L1 }, { "lastId"_L1, lastId },
-        { "terminalList"_L1, terminals } };
+    subscribe.insert("lastId"_L1, lastId);
+    subscribe.insert("terminalList"_L1, terminals);
     if (!sendJsonMessage(subscribe))
         endConnection(QStringLiteral("subscription send failed"));
 }
@@ -420,13 +442,22 @@ void TransactionSubscriptionService::handleOrderSubscribeReply(const QJsonObject
     // A receiver may stop the service meanwhile; the backlog of this reply is still delivered to its end.
     const QJsonArray backlog = findOrderArray(message, backlogKeys);
     qCInfo(lcPush).noquote() << "Transaction subscription subscribe order count:" << backlog.size();
+    // A reply without a request id answers the last subscription made.
+    qint64 earlierUpTo = 0;
+    const QString requestId = messageRequestId(message);
+    if (!m_askFromRequestId.isEmpty() && (requestId.isEmpty() || requestId == m_askFromRequestId)) {
+        earlierUpTo = std::exchange(m_earlierUpTo, 0);
+        m_askFromMs = 0;
+        m_askFromRequestId.clear();
+    }
     for (const QJsonValue& element : backlog) {
         if (!element.isObject())
             continue;
         // Read here, once: the next subscription asks from the newest id even while part of this backlog waits.
         PaymentNotice notice = readPaymentNotice(element.toObject());
         updateLastNotifyId(notice);
-        m_pendingBacklog.append(std::move(notice));
+        const bool earlier = notice.notifyId > 0 && notice.notifyId <= earlierUpTo;
+        m_pendingBacklog.append({ std::move(notice), earlier });
     }
     deliverBacklogBatch();
 }
@@ -438,8 +469,8 @@ void TransactionSubscriptionService::deliverBacklogBatch()
     int delivered = 0;
     m_deliveringBacklog = true;
     while (!m_pendingBacklog.isEmpty() && delivered < BacklogBatchSize) {
-        const PaymentNotice order = m_pendingBacklog.takeFirst();
-        deliverOrderIfNew(order);
+        const BacklogNotice pending = m_pendingBacklog.takeFirst();
+        deliverOrderIfNew(pending.notice, pending.earlier);
         ++delivered;
     }
     m_deliveringBacklog = false;
@@ -447,7 +478,7 @@ void TransactionSubscriptionService::deliverBacklogBatch()
         m_backlogTimer.start();
 }
 
-void TransactionSubscriptionService::deliverOrderIfNew(const PaymentNotice& order)
+void TransactionSubscriptionService::deliverOrderIfNew(const PaymentNotice& order, bool earlier)
 {
     if (order.json.isEmpty())
         return;
@@ -472,6 +503,12 @@ void TransactionSubscriptionService::deliverOrderIfNew(const PaymentNotice& orde
         m_deliveredKeyOrder.append(key);
         while (m_deliveredKeyOrder.size() > MaxDeliveredKeys)
             m_deliveredKeys.remove(m_deliveredKeyOrder.takeFirst());
+    }
+    if (earlier) {
+        qCInfo(lcPush).noquote() << "Transaction subscription earlier notice delivered:"
+                                 << "orderId=" << order.orderId << "notifyId=" << order.notifyId;
+        emit earlierNoticeDelivered(order);
+        return;
     }
     emit paymentOrderNotified(order);
     if (order.paid && !order.refunded && order.statedRefundCents <= 0)
@@ -622,6 +659,11 @@ bool TransactionSubscriptionService::handleSessionChange()
     if (generation == m_sessionGeneration)
         return false;
     m_sessionGeneration = generation;
+    // A kept payment brought back for this session keeps its look-back; one of another session does not.
+    if (m_askFromSession != generation)
+        m_askFromMs = 0;
+    m_askFromRequestId.clear();
+    m_earlierUpTo = 0;
     closeConnection();
     m_reconnectTimer.stop();
     m_nextConnectAt = 0;

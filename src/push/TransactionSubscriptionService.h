@@ -72,6 +72,10 @@ public:
     // The lastId the next subscription sends: the newest notify id seen, and never less than the
     // backend's time when the session began.
     qint64 subscribeFromId() const;
+    // The next subscription of this session asks for the notices from no later than this backend time
+    // (epoch ms): a kept payment's push may have come while the station was closed. What that reply
+    // brings from before the link's own last-seen id comes through earlierNoticeDelivered alone.
+    void askNextSubscriptionFrom(qint64 epochMs);
 
 signals:
     void paymentOrderNotified(const PaymentNotice& order);
@@ -87,6 +91,10 @@ signals:
     void authenticationRejected();
     void connectionUnstable(const QString& message);
     void connectionRestored(const QString& message);
+    // A notice older than the link's own last-seen id, brought back by askNextSubscriptionFrom: made
+    // while the station was closed or already handled before it was, so it is no new payment to
+    // announce, print or forward.
+    void earlierNoticeDelivered(const PaymentNotice& order);
 
 private:
     qint64 now() const;
@@ -103,7 +111,7 @@ private:
     void handleTextMessage(const QString& text);
     void handleOrderSubscribeReply(const QJsonObject& message);
     void deliverBacklogBatch();
-    void deliverOrderIfNew(const PaymentNotice& order);
+    void deliverOrderIfNew(const PaymentNotice& order, bool earlier = false);
     void updateLastNotifyId(const PaymentNotice& order);
     void endConnection(const QString& reason);
     void closeConnection();
@@ -124,7 +132,11 @@ private:
     Timings m_timings;
 
     QList<qint64> m_terminalIds;
-    QList<PaymentNotice> m_pendingBacklog;
+    struct BacklogNotice {
+        PaymentNotice notice;
+        bool earlier = false; // see earlierNoticeDelivered
+    };
+    QList<BacklogNotice> m_pendingBacklog;
     QSet<QString> m_deliveredKeys;
     QStringList m_deliveredKeyOrder;
     // The newest notify id of this session that was no far-ahead one; 0: none yet.
@@ -132,6 +144,13 @@ private:
     // When the session began: its backend time is read when the subscription goes out, so that an
     // answer that came meanwhile still counts.
     BackendClock::Mark m_sessionStartedAt;
+    // askNextSubscriptionFrom: the time asked for and the session it was asked in, until the reply to a
+    // subscription made with it comes; that subscription's request id, and the last-seen id it asked
+    // from before, up to which the notices of its reply are earlier ones (0: none are).
+    qint64 m_askFromMs = 0;
+    qint64 m_askFromSession = 0;
+    QString m_askFromRequestId;
+    qint64 m_earlierUpTo = 0;
 
     // Time stamps: clock value plus one, so 0 means unset.
     qint64 m_lastHeartbeatAt = 0;

@@ -17,6 +17,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -232,9 +233,13 @@ QList<Write> tst_LostWriteAnswers::writes()
     return {
         { "payment by customer code", false, u"/api/transaction/barcode"_s, Action([](Station& s) {
              const bool done = s.payment->createBarcodePayment(2500, u"2812345678"_s);
-             return Shown { done, s.payment->stateText() + u' ' + s.payment->errorMessage() };
+             QString shown = s.payment->stateText() + u' ' + s.payment->errorMessage();
+             // The start time it names is the run's own.
+             if (const std::optional<UnknownPayment> kept = s.payment->keptUnknownPayment())
+                 shown.replace(kept->startedAt.toLocalTime().toString(u"yyyy-MM-dd HH:mm:ss"_s), u"<start>"_s);
+             return Shown { done, shown };
          }),
-            u"状态未知 网络中断或超时，支付结果未知：请先核实顾客是否已扣款，再决定是否重新收款"_s },
+            u"状态未知 本笔收款 25.00 元（<start> 发起）。网络中断或超时，支付结果未知：请先核实顾客是否已扣款，再决定是否重新收款"_s },
         { "coupon use", false, u"/api/gdpk/use"_s, Action([](Station& s) {
              if (!s.groupBuy->fetchDetail(u"MT01"_s, 12, 1))
                  return Shown { true, u"lookup failed: "_s + s.groupBuy->errorMessage() };

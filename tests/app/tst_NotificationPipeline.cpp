@@ -34,6 +34,7 @@
 #include <QTest>
 
 #include <memory>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -895,8 +896,13 @@ private slots:
         };
         for (const qint64 orderId : madeAt.keys())
             offered.replace(u'{' + QString::number(orderId) + u'}', timeOf(orderId));
+        const std::optional<UnknownPayment> kept = m_payment->keptUnknownPayment();
+        QVERIFY(kept);
         QCOMPARE(m_payment->errorMessage(),
-            offered + u"网络中断或超时，支付结果未知：请先核实顾客是否已扣款，再决定是否重新收款"_s);
+            offered
+                + u"本笔收款 12.34 元（%1 发起）。"_s.arg(
+                    kept->startedAt.toLocalTime().toString(u"yyyy-MM-dd HH:mm:ss"_s))
+                + u"网络中断或超时，支付结果未知：请先核实顾客是否已扣款，再决定是否重新收款"_s);
         QCOMPARE(succeeded.size(), 0);
         const QStringList candidates = m_payment->lostAnswerCandidates();
         QCOMPARE(candidates.isEmpty(), offered.isEmpty());

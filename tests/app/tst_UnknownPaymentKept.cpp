@@ -14,6 +14,7 @@
 #include "settings/SettingsRecord.h"
 #include "settings/SettingsStore.h"
 
+#include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSignalSpy>
@@ -98,6 +99,10 @@ class tst_UnknownPaymentKept : public QObject {
     std::unique_ptr<KeptStation> m_station;
     // Paid orders the push link holds back for the next subscription.
     QJsonArray m_backlog;
+    // Paid orders with their notify ids, each given to every subscription that asks from before it.
+    QJsonArray m_held;
+    // The lastId of each subscription.
+    QList<qint64> m_subscribedFrom;
     int m_subscriptions = 0;
 
     FakeBackend& backend() { return m_session->backend; }
@@ -158,6 +163,8 @@ private slots:
         m_session = std::make_unique<BackendSession>();
         QVERIFY(m_session->isValid());
         m_backlog = QJsonArray();
+        m_held = QJsonArray();
+        m_subscribedFrom.clear();
         m_subscriptions = 0;
         backend().setJsonRoute("GET", u"/api/terminal/list/client"_s,
             BackendSession::ok(QJsonArray { QJsonObject { { u"id"_s, 5 }, { u"name"_s, u"一号"_s } } }));
@@ -168,7 +175,14 @@ private slots:
                 { u"code"_s, 0 } };
             if (type == u"orderSubscribe"_s) {
                 ++m_subscriptions;
-                answer.insert(u"orderList"_s, std::exchange(m_backlog, QJsonArray()));
+                const qint64 lastId = message.value(u"lastId"_s).toInteger();
+                m_subscribedFrom.append(lastId);
+                QJsonArray orders = std::exchange(m_backlog, QJsonArray());
+                for (const QJsonValue& order : std::as_const(m_held)) {
+                    if (order.toObject().value(u"notifyId"_s).toInteger() > lastId)
+                        orders.append(order);
+                }
+                answer.insert(u"orderList"_s, orders);
             }
             return type == u"login"_s || type == u"orderSubscribe"_s || type == u"heartbeat"_s ? answer : QJsonObject();
         });
@@ -179,6 +193,66 @@ private slots:
     {
         m_station.reset();
         m_session.reset();
+    }
+
+    // A code payment is on disk from the moment its request goes out, so that a crash or a kill
+    // during the wait loses nothing, and the quit question names it; the backend's own answer, a
+    // success or a refusal in words, ends that, and a lost one leaves it kept as the unknown outcome.
+    // A QR code's creation reaches no customer before its answer, and is not kept.
+    void keptFromTheMomentTheCreationGoesOut_data()
+    {
+        QTest::addColumn<bool>("qrCode");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("keptAfter");
+        QTest::newRow("created") << false << u"created"_s << false;
+        QTest::newRow("refused in words") << false << u"refused"_s << false;
+        QTest::newRow("answer lost") << false << u"lost"_s << true;
+        QTest::newRow("QR code, answer lost") << true << u"lost"_s << false;
+    }
+
+    void keptFromTheMomentTheCreationGoesOut()
+    {
+        QFETCH(bool, qrCode);
+        QFETCH(QString, answer);
+        QFETCH(bool, keptAfter);
+        logIn(u"alice"_s);
+        KeptStation& station = *m_station;
+        FakeReply reply = FakeReply::json(BackendSession::ok(QJsonObject { { u"id"_s, 9100 } }));
+        if (answer == u"refused"_s)
+            reply = FakeReply::json(QJsonObject { { u"code"_s, 1 }, { u"message"_s, u"余额不足"_s } });
+        else if (answer == u"lost"_s)
+            reply.closeConnection = true;
+        std::optional<UnknownPayment> keptDuringTheWait;
+        QString namedDuringTheWait;
+        bool answered = false;
+        backend().setDeferredHandler("POST", qrCode ? u"/api/transaction/qrCode"_s : keptBarcodePath,
+            [&](const RecordedRequest&, const FakeBackend::Responder& respond) {
+                keptDuringTheWait = station.unknownPayments.find(u"alice"_s);
+                namedDuringTheWait = station.payment.unknownPaymentText();
+                answered = true;
+                respond(reply);
+            });
+
+        if (qrCode)
+            station.payment.createQrCodePayment(1234);
+        else
+            station.payment.createBarcodePayment(1234, keptWeChatCode);
+        QVERIFY(answered);
+        if (qrCode) {
+            QVERIFY(!keptDuringTheWait);
+            QCOMPARE(namedDuringTheWait, QString());
+        } else {
+            QVERIFY(keptDuringTheWait);
+            QCOMPARE(keptDuringTheWait->amountCents, 1234);
+            QCOMPARE(keptDuringTheWait->terminalId, 5);
+            QCOMPARE(keptDuringTheWait->method, u"微信"_s);
+            QCOMPARE(namedDuringTheWait, u"有一笔 12.34 元的收款正在提交，结果未知"_s);
+        }
+        const std::optional<UnknownPayment> keptAfterTheAnswer = station.unknownPayments.find(u"alice"_s);
+        QCOMPARE(bool(keptAfterTheAnswer), keptAfter);
+        QCOMPARE(station.payment.unknownPaymentText(), keptAfter ? u"有一笔 12.34 元的收款结果未知"_s : QString());
+        if (keptAfter) // the same payment: its start is the one kept when it went out
+            QCOMPARE(keptAfterTheAnswer->startedAt, keptDuringTheWait->startedAt);
     }
 
     // The station quits while the outcome is unknown; the customer pays later. The next start shows
@@ -204,7 +278,12 @@ private slots:
         KeptStation& station = *m_station;
         QVERIFY(station.login.isAuthenticated());
         verifyShownUnknown(station);
-        QCOMPARE(station.payment.errorMessage(), keptUnknownWords);
+        // Its amount and start, as kept, come first: nothing else on screen says which payment it is.
+        const std::optional<UnknownPayment> kept = station.unknownPayments.find(u"alice"_s);
+        QVERIFY(kept);
+        QCOMPARE(station.payment.errorMessage(),
+            u"本笔收款 12.34 元（%1 发起）。"_s.arg(kept->startedAt.toLocalTime().toString(u"yyyy-MM-dd HH:mm:ss"_s))
+                + keptUnknownWords);
         waitForSubscriptionAfter(subscriptions);
         if (QTest::currentTestFailed())
             return;
@@ -281,6 +360,60 @@ private slots:
         QVERIFY(station.unknownPayments.find(u"alice"_s));
         // Announced as a payment of its own all the same.
         QCOMPARE(station.spoken.filter(u"12.34"_s).size(), 1);
+    }
+
+    // Restarted after a quit, the station asks the push link for the notices from the kept payment's
+    // start: the order its customer paid while the station was closed is offered for it, as is the
+    // one offered before the quit. What came back of the station's own time before the quit is not
+    // announced a second time, and nothing is announced of a time the station was closed.
+    void restartAsksFromTheKeptPaymentsStart()
+    {
+        logIn(u"alice"_s);
+        loseAPaymentsAnswer();
+        if (QTest::currentTestFailed())
+            return;
+        const std::optional<UnknownPayment> kept = m_station->unknownPayments.find(u"alice"_s);
+        QVERIFY(kept);
+        const qint64 startedAt = kept->startedAt.toMSecsSinceEpoch();
+
+        // Two payments while the station is open: each announced once, the one of the kept amount offered.
+        // Notify ids are the backend's time, one apart at least.
+        qint64 lastNotifyId = 0;
+        const auto paid = [&lastNotifyId](qint64 orderId, int amountCents) {
+            QJsonObject order = BackendSession::paidOrder(orderId, 5, amountCents, u"WECHAT"_s);
+            lastNotifyId = std::max(lastNotifyId + 1, QDateTime::currentMSecsSinceEpoch());
+            order.insert(u"notifyId"_s, lastNotifyId);
+            return order;
+        };
+        for (const QJsonObject& order : { paid(9401, 500), paid(9402, 1234) }) {
+            m_held.append(order);
+            QVERIFY(backend().pushText(BackendSession::orderNotifyFrame(u"n1"_s, order)) >= 1);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(m_station->payment.lostAnswerCandidates(), QStringList { u"9402"_s }, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_station->spoken.size(), 2, 5000);
+
+        const int subscriptions = m_subscriptions;
+        m_station.reset();
+        // The customer pays while the station is closed.
+        m_held.append(paid(9403, 1234));
+        m_station = std::make_unique<KeptStation>(*m_session);
+        waitForSubscriptionAfter(subscriptions);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY2(m_subscribedFrom.constLast() <= startedAt, qPrintable(QString::number(m_subscribedFrom.constLast())));
+        KeptStation& station = *m_station;
+        QTRY_COMPARE_WITH_TIMEOUT(station.payment.lostAnswerCandidates(), (QStringList { u"9402"_s, u"9403"_s }), 5000);
+        QCOMPARE(station.payment.state(), KeptState::Unknown);
+        QVERIFY(station.payment.errorMessage().contains(u"订单号 9402、9403"_s));
+        QCOMPARE(station.spoken, QStringList());
+
+        // The look-back was this start's alone: a push link that starts again asks from where it is.
+        station.subscription.stopSubscription();
+        station.pipeline->syncTransactionSubscription();
+        waitForSubscriptionAfter(subscriptions + 1);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(m_subscribedFrom.constLast() > startedAt);
     }
 };
 
