@@ -1,6 +1,6 @@
 #include "DemoBackend.h"
 
-#include "FakeReminderService.h"
+#include "ReminderServiceServer.h"
 #include "core/Money.h"
 
 #include <algorithm>
@@ -21,28 +21,28 @@ constexpr int codeConfirmDelayMs = 150;
 // Refund answers leave early in a second (see answerRefund).
 constexpr int refundAnswerLatestMs = 100;
 
-FakeReply ok(const QJsonValue& data = QJsonObject())
+ServerReply ok(const QJsonValue& data = QJsonObject())
 {
-    return FakeReply::json(QJsonObject { { QStringLiteral("code"), 0 },
+    return ServerReply::json(QJsonObject { { QStringLiteral("code"), 0 },
         { QStringLiteral("message"), QStringLiteral("ok") }, { QStringLiteral("data"), data } });
 }
 
-FakeReply refused(const QString& message, int code = 1)
+ServerReply refused(const QString& message, int code = 1)
 {
-    return FakeReply::json(QJsonObject { { QStringLiteral("code"), code }, { QStringLiteral("message"), message } });
+    return ServerReply::json(QJsonObject { { QStringLiteral("code"), code }, { QStringLiteral("message"), message } });
 }
 
-FakeReply listOf(const QJsonArray& list)
+ServerReply listOf(const QJsonArray& list)
 {
     return ok(QJsonObject { { QStringLiteral("list"), list }, { QStringLiteral("total"), list.size() } });
 }
 
-QString queryValue(const RecordedRequest& request, const QString& key)
+QString queryValue(const ServerRequest& request, const QString& key)
 {
     return QUrlQuery(request.query).queryItemValue(key, QUrl::FullyDecoded).trimmed();
 }
 
-QList<qint64> queryIds(const RecordedRequest& request, const QString& key)
+QList<qint64> queryIds(const ServerRequest& request, const QString& key)
 {
     QList<qint64> ids;
     for (const QString& value : QUrlQuery(request.query).allQueryItemValues(key, QUrl::FullyDecoded)) {
@@ -65,7 +65,7 @@ QDateTime parseRangeTime(const QString& text)
 
 // A query without a range asks for the current business day. The station's end is the last
 // minute of its range, which counts as a whole.
-std::pair<QDateTime, QDateTime> queryRange(const RecordedRequest& request, const QDateTime& now)
+std::pair<QDateTime, QDateTime> queryRange(const ServerRequest& request, const QDateTime& now)
 {
     const QString end = queryValue(request, QStringLiteral("etime"));
     const QDateTime from = parseRangeTime(queryValue(request, QStringLiteral("stime")));
@@ -91,14 +91,13 @@ qint64 idOf(const QJsonValue& value)
 
 } // namespace
 
-DemoBackend::DemoBackend(FakeBackend& server, Clock clock, QObject* parent)
+DemoBackend::DemoBackend(MerchantBackendServer& server, Clock clock, QObject* parent)
     : QObject(parent)
     , m_server(server)
     , m_clock(std::move(clock))
     , m_password(QString::fromLatin1(DemoAccount::password))
 {
     m_day = std::make_unique<DemoDay>(now());
-    m_server.setRecording(false);
     m_server.enableAdminRoutes();
     m_server.setPushAnswer([this](const QJsonObject& message) { return pushAnswer(message); });
     installAccount();
@@ -116,13 +115,13 @@ QDateTime DemoBackend::now() const
     return m_clock ? m_clock() : QDateTime::currentDateTime();
 }
 
-bool DemoBackend::authorized(const RecordedRequest& request) const
+bool DemoBackend::authorized(const ServerRequest& request) const
 {
     // The merchant API takes the raw token, without a scheme word.
     return !accountOf(request).isEmpty();
 }
 
-QString DemoBackend::accountOf(const RecordedRequest& request)
+QString DemoBackend::accountOf(const ServerRequest& request)
 {
     const QByteArray token = request.header("Authorization");
     if (token == QByteArray(DemoAccount::accessToken))
@@ -155,7 +154,7 @@ QJsonObject tokensOf(bool clerk)
 
 void DemoBackend::installAccount()
 {
-    m_server.setHandler("POST", QStringLiteral("/user/login/client"), [this](const RecordedRequest& request) {
+    m_server.setHandler("POST", QStringLiteral("/user/login/client"), [this](const ServerRequest& request) {
         const QJsonObject body = request.json();
         const QString username = body.value(QStringLiteral("username")).toString();
         const QString password = body.value(QStringLiteral("password")).toString();
@@ -166,21 +165,21 @@ void DemoBackend::installAccount()
             return refused(QStringLiteral(u"账号或密码错误"), 1001);
         return ok(tokensOf(clerk));
     });
-    m_server.setHandler("POST", QStringLiteral("/user/refresh-token"), [](const RecordedRequest& request) {
+    m_server.setHandler("POST", QStringLiteral("/user/refresh-token"), [](const ServerRequest& request) {
         const QString token = request.json().value(QStringLiteral("refreshToken")).toString();
         const bool clerk = token == QLatin1String(DemoAccount::clerkRefreshToken);
         if (!clerk && token != QLatin1String(DemoAccount::refreshToken))
             return refused(QStringLiteral(u"登录已失效，请重新登录"), -1);
         return ok(tokensOf(clerk));
     });
-    m_server.setHandler("GET", QStringLiteral("/user/info/client"), [this](const RecordedRequest& request) {
+    m_server.setHandler("GET", QStringLiteral("/user/info/client"), [this](const ServerRequest& request) {
         if (!authorized(request))
             return refused(QStringLiteral(u"登录已失效，请重新登录"), -101);
         return ok(QJsonObject { { QStringLiteral("username"), accountOf(request) },
             { QStringLiteral("nickname"), QStringLiteral(u"演示商户") },
             { QStringLiteral("shopName"), QString::fromUtf8(DemoAccount::shopName) } });
     });
-    m_server.setHandler("POST", QStringLiteral("/user/password"), [this](const RecordedRequest& request) {
+    m_server.setHandler("POST", QStringLiteral("/user/password"), [this](const ServerRequest& request) {
         if (!authorized(request))
             return refused(QStringLiteral(u"登录已失效，请重新登录"), -101);
         const QJsonObject body = request.json();
@@ -192,7 +191,7 @@ void DemoBackend::installAccount()
         m_password = next;
         return ok();
     });
-    m_server.setHandler("GET", QStringLiteral("/terminal/list/client"), [this](const RecordedRequest& request) {
+    m_server.setHandler("GET", QStringLiteral("/terminal/list/client"), [this](const ServerRequest& request) {
         if (!authorized(request))
             return refused(QStringLiteral(u"登录已失效，请重新登录"), -101);
         // Payment type 2: the terminal has a Lakala POS beside it.
@@ -208,11 +207,11 @@ void DemoBackend::installPayments()
 {
     for (const QString& kind : { QStringLiteral("barcode"), QStringLiteral("qrCode"), QStringLiteral("lakalaMis") }) {
         m_server.setHandler("POST", QStringLiteral("/transaction/") + kind,
-            [this, kind](const RecordedRequest& request) { return createPayment(request, kind); });
+            [this, kind](const ServerRequest& request) { return createPayment(request, kind); });
     }
     // The customer pays the newest open QR code or POS payment now, whatever the pay delay: a
     // demonstration (or a walk) can leave one code unpaid and have the next one paid.
-    m_server.setHandler("POST", QStringLiteral("/__admin/settle"), [this](const RecordedRequest&) {
+    m_server.setHandler("POST", QStringLiteral("/__admin/settle"), [this](const ServerRequest&) {
         const QList<DemoOrder>& orders = m_day->orders();
         const auto open = std::find_if(orders.crbegin(), orders.crend(),
             [](const DemoOrder& order) { return order.status == DemoOrder::Pending; });
@@ -223,7 +222,7 @@ void DemoBackend::installPayments()
     });
 }
 
-FakeReply DemoBackend::createPayment(const RecordedRequest& request, const QString& kind)
+ServerReply DemoBackend::createPayment(const ServerRequest& request, const QString& kind)
 {
     if (!authorized(request))
         return refused(QStringLiteral(u"登录已失效，请重新登录"), -101);
@@ -238,14 +237,8 @@ FakeReply DemoBackend::createPayment(const RecordedRequest& request, const QStri
         const QString code = body.value(QStringLiteral("code")).toString().trimmed();
         if (code == QLatin1String(DemoAccount::refusedCode))
             return refused(QString::fromUtf8(DemoAccount::refusedText));
-        if (code == QLatin1String(DemoAccount::lostAnswerCode)) {
-            FakeReply page;
-            page.status = 504;
-            page.contentType = "text/html";
-            page.body = "<html><head><title>504 Gateway Time-out</title></head><body><center><h1>504 Gateway "
-                        "Time-out</h1></center></body></html>";
-            return page;
-        }
+        if (code == QLatin1String(DemoAccount::lostAnswerCode))
+            return ServerReply::gatewayTimeout();
         const QString method = DemoDay::methodOfCode(code);
         if (method.isEmpty())
             return refused(QStringLiteral(u"付款码无效，请顾客刷新付款码"));
@@ -294,7 +287,7 @@ void DemoBackend::settleLater(qint64 orderId, int delayMs)
 
 void DemoBackend::installOrders()
 {
-    m_server.setHandler("GET", QStringLiteral("/transaction/list"), [this](const RecordedRequest& request) {
+    m_server.setHandler("GET", QStringLiteral("/transaction/list"), [this](const ServerRequest& request) {
         if (!authorized(request))
             return refused(QStringLiteral(u"登录已失效，请重新登录"), -101);
         const auto [from, to] = queryRange(request, now());
@@ -302,17 +295,17 @@ void DemoBackend::installOrders()
             queryValue(request, QStringLiteral("shopId")).toLongLong(), from, to,
             queryValue(request, QStringLiteral("id"))));
     });
-    m_server.setHandler("GET", QStringLiteral("/transaction/list-by-openid"), [this](const RecordedRequest& request) {
+    m_server.setHandler("GET", QStringLiteral("/transaction/list-by-openid"), [this](const ServerRequest& request) {
         if (!authorized(request))
             return refused(QStringLiteral(u"登录已失效，请重新登录"), -101);
         return listOf(m_day->payerHistory(queryValue(request, QStringLiteral("id")).toLongLong(),
             queryValue(request, QStringLiteral("type")).toInt()));
     });
     m_server.setHandler("POST", QStringLiteral("/transaction/refund"),
-        [this](const RecordedRequest& request) { return answerRefund(request); });
+        [this](const ServerRequest& request) { return answerRefund(request); });
 }
 
-FakeReply DemoBackend::answerRefund(const RecordedRequest& request)
+ServerReply DemoBackend::answerRefund(const ServerRequest& request)
 {
     if (!authorized(request))
         return refused(QStringLiteral(u"登录已失效，请重新登录"), -101);
@@ -343,7 +336,7 @@ FakeReply DemoBackend::answerRefund(const RecordedRequest& request)
         push(notice);
         emit refunded(orderId, refundNo);
     });
-    FakeReply reply = ok(
+    ServerReply reply = ok(
         QJsonObject { { QStringLiteral("refundNo"), refund->refundNo }, { QStringLiteral("transactionId"), orderId },
             { QStringLiteral("refundAmount"), double(refund->amountCents) / 100.0 },
             { QStringLiteral("refundTime"), DemoDay::timeText(refund->time) }, { QStringLiteral("status"), 1 } });
@@ -353,7 +346,7 @@ FakeReply DemoBackend::answerRefund(const RecordedRequest& request)
 
 void DemoBackend::installGroupBuy()
 {
-    m_server.setHandler("GET", QStringLiteral("/gdpk"), [this](const RecordedRequest& request) {
+    m_server.setHandler("GET", QStringLiteral("/gdpk"), [this](const ServerRequest& request) {
         if (!authorized(request))
             return refused(QStringLiteral(u"登录已失效，请重新登录"), -101);
         if (queryValue(request, QStringLiteral("shopId")).toLongLong() != DemoAccount::shopId)
@@ -362,7 +355,7 @@ void DemoBackend::installGroupBuy()
             { QStringLiteral("ShopName"), QString::fromUtf8(DemoAccount::shopName) },
             { QStringLiteral("Meituan"), true }, { QStringLiteral("Douyin"), true } });
     });
-    m_server.setHandler("GET", QStringLiteral("/gdpk/info"), [this](const RecordedRequest& request) {
+    m_server.setHandler("GET", QStringLiteral("/gdpk/info"), [this](const ServerRequest& request) {
         if (!authorized(request))
             return refused(QStringLiteral(u"登录已失效，请重新登录"), -101);
         const DemoCoupon* coupon = m_day->coupon(queryValue(request, QStringLiteral("code")));
@@ -372,7 +365,7 @@ void DemoBackend::installGroupBuy()
             return refused(QStringLiteral(u"该券已核销，不能重复使用"));
         return ok(DemoDay::couponJson(*coupon));
     });
-    m_server.setHandler("POST", QStringLiteral("/gdpk/use"), [this](const RecordedRequest& request) {
+    m_server.setHandler("POST", QStringLiteral("/gdpk/use"), [this](const ServerRequest& request) {
         if (!authorized(request))
             return refused(QStringLiteral(u"登录已失效，请重新登录"), -101);
         const QJsonObject body = request.json();
@@ -388,7 +381,7 @@ void DemoBackend::installGroupBuy()
         answer.insert(QStringLiteral("useRecordId"), use->id);
         return ok(answer);
     });
-    const auto history = [this](const RecordedRequest& request) {
+    const auto history = [this](const ServerRequest& request) {
         if (!authorized(request))
             return refused(QStringLiteral(u"登录已失效，请重新登录"), -101);
         const auto [from, to] = queryRange(request, now());
@@ -396,7 +389,7 @@ void DemoBackend::installGroupBuy()
     };
     m_server.setHandler("GET", QStringLiteral("/gdpk/history"), history);
     m_server.setHandler("GET", QStringLiteral("/gdpk/manage-history"), history);
-    m_server.setHandler("POST", QStringLiteral("/gdpk/refund"), [this](const RecordedRequest& request) {
+    m_server.setHandler("POST", QStringLiteral("/gdpk/refund"), [this](const ServerRequest& request) {
         if (!authorized(request))
             return refused(QStringLiteral(u"登录已失效，请重新登录"), -101);
         const QJsonObject body = request.json();
@@ -411,7 +404,7 @@ void DemoBackend::installGroupBuy()
             { QStringLiteral("refundId"), use->id }, { QStringLiteral("amount"), double(cents) / 100.0 } });
     });
     for (const QString& path : { QStringLiteral("/gdpk/revoke"), QStringLiteral("/gdpk/revoke-ext") }) {
-        m_server.setHandler("POST", path, [this](const RecordedRequest& request) {
+        m_server.setHandler("POST", path, [this](const ServerRequest& request) {
             if (!authorized(request))
                 return refused(QStringLiteral(u"登录已失效，请重新登录"), -101);
             DemoCouponUse* use = m_day->couponUse(idOf(request.json().value(QStringLiteral("id"))));
@@ -425,7 +418,7 @@ void DemoBackend::installGroupBuy()
 
 void DemoBackend::installComplaints()
 {
-    m_server.setHandler("GET", QStringLiteral("/complaint/list"), [this](const RecordedRequest& request) {
+    m_server.setHandler("GET", QStringLiteral("/complaint/list"), [this](const ServerRequest& request) {
         if (!authorized(request))
             return refused(QStringLiteral(u"登录已失效，请重新登录"), -101);
         const QString statusText = queryValue(request, QStringLiteral("status"));
@@ -437,7 +430,7 @@ void DemoBackend::installComplaints()
         }
         return listOf(list);
     });
-    m_server.setHandler("GET", QStringLiteral("/complaint/need-reply"), [this](const RecordedRequest& request) {
+    m_server.setHandler("GET", QStringLiteral("/complaint/need-reply"), [this](const ServerRequest& request) {
         if (!authorized(request))
             return refused(QStringLiteral(u"登录已失效，请重新登录"), -101);
         int count = 0;
@@ -446,20 +439,20 @@ void DemoBackend::installComplaints()
         return ok(QJsonObject { { QStringLiteral("count"), count } });
     });
     // A reply answers the complaint; a completion, with or without the handling outcome, closes it.
-    m_server.setHandler("POST", QStringLiteral("/complaint/reply"), [this](const RecordedRequest& request) {
+    m_server.setHandler("POST", QStringLiteral("/complaint/reply"), [this](const ServerRequest& request) {
         const QJsonObject body = request.json();
         return answerComplaint(request, body.value(QStringLiteral("id")).toString(),
             QStringLiteral("MERCHANT_RESPONSE"), body.value(QStringLiteral("content")).toString(), 1);
     });
-    m_server.setHandler("POST", QStringLiteral("/complaint/complete"), [this](const RecordedRequest& request) {
+    m_server.setHandler("POST", QStringLiteral("/complaint/complete"), [this](const ServerRequest& request) {
         const QJsonObject body = request.json();
         return answerComplaint(request, body.value(QStringLiteral("id")).toString(),
             QStringLiteral("MERCHANT_CONFIRM_COMPLETE"), body.value(QStringLiteral("content")).toString(), 10);
     });
 }
 
-FakeReply DemoBackend::answerComplaint(
-    const RecordedRequest& request, const QString& id, const QString& kind, const QString& text, int status)
+ServerReply DemoBackend::answerComplaint(
+    const ServerRequest& request, const QString& id, const QString& kind, const QString& text, int status)
 {
     if (!authorized(request))
         return refused(QStringLiteral(u"登录已失效，请重新登录"), -101);
@@ -481,11 +474,12 @@ FakeReply DemoBackend::answerComplaint(
 
 void DemoBackend::installDynamicRoutes()
 {
-    m_server.setFallbackHandler(
-        [this](const RecordedRequest& request, FakeBackend::Responder respond) { respond(answerDynamic(request)); });
+    m_server.setFallbackHandler([this](const ServerRequest& request, MerchantBackendServer::Responder respond) {
+        respond(answerDynamic(request));
+    });
 }
 
-FakeReply DemoBackend::answerDynamic(const RecordedRequest& request)
+ServerReply DemoBackend::answerDynamic(const ServerRequest& request)
 {
     static const QRegularExpression orderPath(QStringLiteral("^/transaction/(\\d+)(/sync|/update)?$"));
     static const QRegularExpression complaintPath(QStringLiteral("^/complaint/([^/]+)/detail$"));
@@ -501,8 +495,8 @@ FakeReply DemoBackend::answerDynamic(const RecordedRequest& request)
     const QRegularExpressionMatch plate = platePath.match(request.path);
     const bool bind = request.path == QLatin1String("/fixed-qr/bind") && request.method == "POST";
     if (!order.hasMatch() && !complaint.hasMatch() && !plate.hasMatch() && !bind) {
-        return FakeReply::json(QJsonObject { { QStringLiteral("code"), 404 },
-                                   { QStringLiteral("message"), QStringLiteral(u"演示后台没有这个接口") } },
+        return ServerReply::json(QJsonObject { { QStringLiteral("code"), 404 },
+                                     { QStringLiteral("message"), QStringLiteral(u"演示后台没有这个接口") } },
             404);
     }
     if (!authorized(request))
@@ -588,14 +582,14 @@ QJsonObject DemoBackend::pushAnswer(const QJsonObject& message)
     return {}; // acknowledgements of notices need no answer
 }
 
-void DemoBackend::serveReminders(FakeReminderService& reminders)
+void DemoBackend::serveReminders(ReminderServiceServer& reminders)
 {
     // The station sends the merchant session's token: the password is that account's.
-    reminders.setPasswordCheck([this](const RecordedRequest& request, const QString& password) {
+    reminders.setPasswordCheck([this](const ServerRequest& request, const QString& password) {
         const QString account = accountOf(request);
         return !account.isEmpty() && password == passwordOf(account);
     });
-    reminders.setAccountLookup([](const RecordedRequest& request) { return accountOf(request); });
+    reminders.setAccountLookup([](const ServerRequest& request) { return accountOf(request); });
     reminders.installDemo(QString::number(DemoAccount::shopId), QString::fromUtf8(DemoAccount::shopName),
         QString::fromLatin1(DemoAccount::account), QString::fromLatin1(DemoAccount::password),
         [this](const QString& sourceOrderId) {

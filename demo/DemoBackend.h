@@ -1,7 +1,7 @@
 #pragma once
 
 #include "DemoDay.h"
-#include "FakeBackend.h"
+#include "MerchantBackendServer.h"
 
 #include <QJsonObject>
 #include <QList>
@@ -14,7 +14,7 @@
 // The demo merchant backend: every call of the station's built screens answered from one
 // business day in memory, a simulated customer who pays, and each settled payment and refund
 // pushed to the stations on the push channel, as the merchant backend does.
-class FakeReminderService;
+class ReminderServiceServer;
 
 class DemoBackend : public QObject {
     Q_OBJECT
@@ -22,7 +22,7 @@ public:
     using Clock = std::function<QDateTime()>;
 
     // Serves on `server`, which must outlive the demo; the day is seeded from the clock's now.
-    explicit DemoBackend(FakeBackend& server, Clock clock = {}, QObject* parent = nullptr);
+    explicit DemoBackend(MerchantBackendServer& server, Clock clock = {}, QObject* parent = nullptr);
     ~DemoBackend() override;
 
     // How long a customer takes to pay a QR code or at the POS terminal.
@@ -32,7 +32,7 @@ public:
     DemoDay& day() { return *m_day; }
     // The reminder service beside the day, for the demo store and account: a task created for an
     // order carries its payer's identity, so that payer's next payment brings the alert.
-    void serveReminders(FakeReminderService& reminders);
+    void serveReminders(ReminderServiceServer& reminders);
     // The notices pushed so far, oldest first.
     const QList<QJsonObject>& pushedNotices() const { return m_notices; }
 
@@ -46,24 +46,24 @@ private:
     void installOrders();
     void installGroupBuy();
     void installComplaints();
-    FakeReply answerComplaint(
-        const RecordedRequest& request, const QString& id, const QString& kind, const QString& text, int status);
+    ServerReply answerComplaint(
+        const ServerRequest& request, const QString& id, const QString& kind, const QString& text, int status);
     void installDynamicRoutes();
-    FakeReply answerDynamic(const RecordedRequest& request);
-    FakeReply createPayment(const RecordedRequest& request, const QString& kind);
-    FakeReply answerRefund(const RecordedRequest& request);
+    ServerReply answerDynamic(const ServerRequest& request);
+    ServerReply createPayment(const ServerRequest& request, const QString& kind);
+    ServerReply answerRefund(const ServerRequest& request);
     void settleLater(qint64 orderId, int delayMs);
     void push(QJsonObject notice);
     // A verification, to every connected station, as the backend's group-buy notice.
     void pushGroupBuy(const QJsonObject& record);
     QJsonObject pushAnswer(const QJsonObject& message);
-    bool authorized(const RecordedRequest& request) const;
+    bool authorized(const ServerRequest& request) const;
     // The account whose session the request's token belongs to; empty for none.
-    static QString accountOf(const RecordedRequest& request);
+    static QString accountOf(const ServerRequest& request);
     QString passwordOf(const QString& account) const;
     QDateTime now() const;
 
-    FakeBackend& m_server;
+    MerchantBackendServer& m_server;
     Clock m_clock;
     std::unique_ptr<DemoDay> m_day;
     QString m_password;

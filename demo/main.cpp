@@ -1,9 +1,9 @@
 // The demo merchant backend as a program: scripts/run.sh starts it so that a person can work a
 // whole day at the station without the merchant's real backend.
 #include "DemoBackend.h"
-#include "FakeBackend.h"
-#include "FakeReminderService.h"
-#include "FakeStorePlatform.h"
+#include "MerchantBackendServer.h"
+#include "ReminderServiceServer.h"
+#include "StorePlatformServer.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -31,7 +31,7 @@ int main(int argc, char* argv[])
     parser.addOptions({ httpPort, wsPort, envFile, storePort, remindersPort });
     parser.process(app);
 
-    FakeBackend server;
+    MerchantBackendServer server;
     if (!server.start(parser.value(httpPort).toUShort(), parser.value(wsPort).toUShort())) {
         QTextStream(stderr) << "demo_backend: cannot listen on 127.0.0.1\n";
         return 1;
@@ -42,7 +42,7 @@ int main(int argc, char* argv[])
     if (delayOk && delayMs >= 0)
         demo.setPayDelayMs(delayMs);
 
-    FakeStorePlatform storePlatform;
+    StorePlatformServer storePlatform;
     const bool withStorePlatform = parser.isSet(storePort);
     if (withStorePlatform) {
         if (!storePlatform.start(parser.value(storePort).toUShort())) {
@@ -50,11 +50,9 @@ int main(int argc, char* argv[])
             return 1;
         }
         storePlatform.installWholeDemo();
-        // The station polls it all day; a person's demo keeps no record of that.
-        storePlatform.backend().setRecording(false);
     }
 
-    FakeReminderService reminders;
+    ReminderServiceServer reminders;
     const bool withReminders = parser.isSet(remindersPort);
     if (withReminders) {
         if (!reminders.start(parser.value(remindersPort).toUShort())) {
@@ -62,7 +60,6 @@ int main(int argc, char* argv[])
             return 1;
         }
         demo.serveReminders(reminders);
-        reminders.backend().setRecording(false);
     }
 
     const QString api = server.baseUrl().toString() + QLatin1Char('/');
@@ -82,7 +79,7 @@ int main(int argc, char* argv[])
         << DemoAccount::lostAnswerCode << " gets a gateway's timeout page (outcome unknown, not charged)\n";
     if (withStorePlatform)
         out << "  Zelmart:    " << storePlatform.apiBaseUrl().toString()
-            << "  account: " << FakeStorePlatform::demoAccount << "  password: " << FakeStorePlatform::demoPassword
+            << "  account: " << StorePlatformServer::demoAccount << "  password: " << StorePlatformServer::demoPassword
             << "  (two stores)\n";
     if (withReminders)
         out << "  Reminders:  " << reminders.baseUrl().toString() << "  (the account password completes and deletes)\n";
@@ -106,7 +103,7 @@ int main(int argc, char* argv[])
         }
     }
 
-    QObject::connect(&server, &FakeBackend::requestReceived, &app, [](const RecordedRequest& request) {
+    QObject::connect(&server, &MerchantBackendServer::requestReceived, &app, [](const ServerRequest& request) {
         QTextStream(stdout) << "demo_backend: " << request.method << ' ' << request.path << '\n';
     });
     QObject::connect(&demo, &DemoBackend::paymentSettled, &app,

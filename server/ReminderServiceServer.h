@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FakeBackend.h"
+#include "MerchantBackendServer.h"
 
 #include <QHash>
 #include <QJsonArray>
@@ -13,29 +13,22 @@
 #include <QUrl>
 
 #include <functional>
+#include <memory>
 
-// The reminder service of the tests: a FakeBackend of its own (own port) serving
-// "/cashier-reminders/api/v1/". Routes answer scripted envelopes with a status and a delay, and
-// every request is recorded; paths are given below the base ("tasks", "tasks/42/notes").
-class FakeReminderService : public QObject {
+// The reminder service, served by the demo and scripted by the tests: a MerchantBackendServer of
+// its own (own port) serving "/cashier-reminders/api/v1/"; paths are given below the base ("tasks",
+// "tasks/42/notes").
+class ReminderServiceServer : public QObject {
     Q_OBJECT
 public:
-    explicit FakeReminderService(QObject* parent = nullptr);
+    explicit ReminderServiceServer(QObject* parent = nullptr);
+    ~ReminderServiceServer() override;
 
     bool start(quint16 port = 0);
     QUrl origin() const; // http://127.0.0.1:<port>
     QUrl baseUrl() const; // origin + "/cashier-reminders/api/v1/"
-    FakeBackend& backend() { return m_backend; }
-
-    // A later script for the same route replaces the earlier one.
-    void setEnvelope(const QByteArray& method, const QString& apiPath, const QJsonObject& envelope, int status = 200,
-        int delayMs = 0);
-    void setRawReply(const QByteArray& method, const QString& apiPath, const FakeReply& reply);
-    // The answers of a route in turn, the last one kept for later requests.
-    void setEnvelopeSequence(const QByteArray& method, const QString& apiPath, const QList<FakeReply>& replies);
-
-    QList<RecordedRequest> requestsTo(const QString& apiPath) const;
-    QList<RecordedRequest> requests() const { return m_backend.requests(); }
+    MerchantBackendServer& backend() { return *m_server; }
+    const MerchantBackendServer& backend() const { return *m_server; }
 
     static QString path(const QString& apiPath) { return QStringLiteral("/cashier-reminders/api/v1/") + apiPath; }
     // {"code": 0, "data": data} (no data member when undefined).
@@ -62,11 +55,11 @@ public:
     void setPassword(const QString& password) { m_password = password; }
     // Checks the confirming password against the session the request comes from, instead of the
     // one password above (a backend with several accounts).
-    using PasswordCheck = std::function<bool(const RecordedRequest& request, const QString& password)>;
+    using PasswordCheck = std::function<bool(const ServerRequest& request, const QString& password)>;
     void setPasswordCheck(PasswordCheck check) { m_passwordCheck = std::move(check); }
     // The account a request is signed in as (a backend with several accounts): a task it creates
     // names that account as its creator, not the one the demo was installed with.
-    using AccountLookup = std::function<QString(const RecordedRequest& request)>;
+    using AccountLookup = std::function<QString(const ServerRequest& request)>;
     void setAccountLookup(AccountLookup lookup) { m_accountLookup = std::move(lookup); }
     // Stored by id; payers are (kind, payer id) pairs such as ("wechat_openid", "o…").
     QJsonObject addTask(QJsonObject task, const QList<QPair<QString, QString>>& payers = {});
@@ -84,10 +77,14 @@ public:
     // Unpadded Base64url of HMAC-SHA256(key, kind + U+0000 + payer id), as the station derives it.
     static QString identityToken(const QByteArray& identityKey, const QString& kind, const QString& payerId);
 
-private:
-    FakeReply answerState(const RecordedRequest& request);
+protected:
+    // Serves on the given core; the tests' side hands in its own.
+    ReminderServiceServer(std::unique_ptr<MerchantBackendServer> server, QObject* parent);
 
-    FakeBackend m_backend;
+private:
+    ServerReply answerState(const ServerRequest& request);
+
+    std::unique_ptr<MerchantBackendServer> m_server;
     QByteArray m_identityKey;
     QString m_password = QStringLiteral("secret");
     PayerLookup m_payerLookup;

@@ -1,4 +1,4 @@
-#include "FakeReminderService.h"
+#include "ReminderServiceServer.h"
 
 #include <QDateTime>
 
@@ -7,52 +7,35 @@
 
 #include <memory>
 
-FakeReminderService::FakeReminderService(QObject* parent)
+ReminderServiceServer::ReminderServiceServer(QObject* parent)
+    : ReminderServiceServer(std::make_unique<MerchantBackendServer>(), parent)
+{
+}
+
+ReminderServiceServer::ReminderServiceServer(std::unique_ptr<MerchantBackendServer> server, QObject* parent)
     : QObject(parent)
+    , m_server(std::move(server))
 {
 }
 
-bool FakeReminderService::start(quint16 port)
+ReminderServiceServer::~ReminderServiceServer() = default;
+
+bool ReminderServiceServer::start(quint16 port)
 {
-    return m_backend.start(port);
+    return m_server->start(port);
 }
 
-QUrl FakeReminderService::origin() const
+QUrl ReminderServiceServer::origin() const
 {
-    return m_backend.baseUrl();
+    return m_server->baseUrl();
 }
 
-QUrl FakeReminderService::baseUrl() const
+QUrl ReminderServiceServer::baseUrl() const
 {
     return QUrl(origin().toString() + path(QString()));
 }
 
-void FakeReminderService::setEnvelope(
-    const QByteArray& method, const QString& apiPath, const QJsonObject& envelope, int status, int delayMs)
-{
-    m_backend.setJsonRoute(method, path(apiPath), envelope, status, delayMs);
-}
-
-void FakeReminderService::setRawReply(const QByteArray& method, const QString& apiPath, const FakeReply& reply)
-{
-    m_backend.setRoute(method, path(apiPath), reply);
-}
-
-void FakeReminderService::setEnvelopeSequence(
-    const QByteArray& method, const QString& apiPath, const QList<FakeReply>& replies)
-{
-    auto remaining = std::make_shared<QList<FakeReply>>(replies);
-    m_backend.setHandler(method, path(apiPath), [remaining](const RecordedRequest&) {
-        return remaining->size() > 1 ? remaining->takeFirst() : remaining->value(0);
-    });
-}
-
-QList<RecordedRequest> FakeReminderService::requestsTo(const QString& apiPath) const
-{
-    return m_backend.requestsTo(path(apiPath));
-}
-
-QJsonObject FakeReminderService::ok(const QJsonValue& data)
+QJsonObject ReminderServiceServer::ok(const QJsonValue& data)
 {
     QJsonObject envelope { { QStringLiteral("code"), 0 } };
     if (!data.isUndefined())
@@ -60,7 +43,7 @@ QJsonObject FakeReminderService::ok(const QJsonValue& data)
     return envelope;
 }
 
-QJsonObject FakeReminderService::failure(int code, const QString& errorCode, const QString& message)
+QJsonObject ReminderServiceServer::failure(int code, const QString& errorCode, const QString& message)
 {
     QJsonObject envelope { { QStringLiteral("code"), code } };
     if (!errorCode.isEmpty())
@@ -70,16 +53,16 @@ QJsonObject FakeReminderService::failure(int code, const QString& errorCode, con
     return envelope;
 }
 
-void FakeReminderService::setSession(const QJsonObject& context)
+void ReminderServiceServer::setSession(const QJsonObject& context)
 {
     const QJsonValue key = context.value(QLatin1String("identityHmacKey"));
     if (key.isString())
         m_identityKey = QByteArray::fromBase64(
             key.toString().toLatin1(), QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
-    setEnvelope("GET", QStringLiteral("session/context"), ok(context));
+    m_server->setJsonRoute("GET", path(QStringLiteral("session/context")), ok(context));
 }
 
-QJsonObject FakeReminderService::addTask(QJsonObject task, const QList<QPair<QString, QString>>& payers)
+QJsonObject ReminderServiceServer::addTask(QJsonObject task, const QList<QPair<QString, QString>>& payers)
 {
     QString id = task.value(QLatin1String("id")).toString();
     if (id.isEmpty()) {
@@ -103,21 +86,21 @@ QJsonObject FakeReminderService::addTask(QJsonObject task, const QList<QPair<QSt
     return task;
 }
 
-void FakeReminderService::serveState()
+void ReminderServiceServer::serveState()
 {
-    m_backend.setHandler("GET", path(QStringLiteral("sync")), [this](const RecordedRequest& request) {
+    m_server->setHandler("GET", path(QStringLiteral("sync")), [this](const ServerRequest& request) {
         const QString cursor = QUrlQuery(request.query).queryItemValue(QStringLiteral("cursor"), QUrl::FullyDecoded);
         m_syncCursors.append(cursor);
         if (m_syncPages.contains(cursor))
-            return FakeReply::json(ok(m_syncPages.value(cursor)));
+            return ServerReply::json(ok(m_syncPages.value(cursor)));
         QJsonArray upserts;
         if (cursor.isEmpty()) {
             for (const QString& id : std::as_const(m_taskOrder))
                 upserts.append(m_tasks.value(id));
         }
-        return FakeReply::json(ok(syncPage(upserts, cursor.isEmpty() ? QStringLiteral("c1") : cursor, false)));
+        return ServerReply::json(ok(syncPage(upserts, cursor.isEmpty() ? QStringLiteral("c1") : cursor, false)));
     });
-    m_backend.setHandler("POST", path(QStringLiteral("tasks")), [this](const RecordedRequest& request) {
+    m_server->setHandler("POST", path(QStringLiteral("tasks")), [this](const ServerRequest& request) {
         QJsonObject task = request.json();
         task.remove(QStringLiteral("id"));
         task.insert(QStringLiteral("status"), QStringLiteral("active"));
@@ -135,14 +118,15 @@ void FakeReminderService::serveState()
         if (!m_newTaskDefaults.isEmpty())
             task.insert(QStringLiteral("createdAt"), QDateTime::currentDateTime().toString(Qt::ISODate));
         const QString source = task.value(QLatin1String("sourceOrderId")).toString();
-        return FakeReply::json(
+        return ServerReply::json(
             ok(addTask(task, m_payerLookup ? m_payerLookup(source) : QList<QPair<QString, QString>>())));
     });
-    m_backend.setFallbackHandler(
-        [this](const RecordedRequest& request, FakeBackend::Responder respond) { respond(answerState(request)); });
+    m_server->setFallbackHandler([this](const ServerRequest& request, MerchantBackendServer::Responder respond) {
+        respond(answerState(request));
+    });
 }
 
-void FakeReminderService::installDemo(const QString& storeId, const QString& storeName, const QString& account,
+void ReminderServiceServer::installDemo(const QString& storeId, const QString& storeName, const QString& account,
     const QString& password, PayerLookup lookup)
 {
     QJsonObject context
@@ -159,11 +143,11 @@ void FakeReminderService::installDemo(const QString& storeId, const QString& sto
     serveState();
 }
 
-FakeReply FakeReminderService::answerState(const RecordedRequest& request)
+ServerReply ReminderServiceServer::answerState(const ServerRequest& request)
 {
     const QString base = path(QString());
     if (!request.path.startsWith(base))
-        return FakeReply::json(failure(404, QStringLiteral("NOT_FOUND"), QStringLiteral("not found")), 404);
+        return ServerReply::json(failure(404, QStringLiteral("NOT_FOUND"), QStringLiteral("not found")), 404);
     const QStringList parts = request.path.mid(base.size()).split(u'/');
     const QJsonObject body = request.json();
     if (parts.size() == 3 && parts.at(0) == QLatin1String("orders") && parts.at(2) == QLatin1String("tasks")) {
@@ -172,21 +156,21 @@ FakeReply FakeReminderService::answerState(const RecordedRequest& request)
             if (m_tasks.value(id).value(QLatin1String("sourceOrderId")).toString() == parts.at(1))
                 tasks.append(m_tasks.value(id));
         }
-        return FakeReply::json(ok(tasks));
+        return ServerReply::json(ok(tasks));
     }
     if (parts.isEmpty() || parts.at(0) != QLatin1String("tasks") || parts.size() < 2 || !m_tasks.contains(parts.at(1)))
-        return FakeReply::json(failure(404, QStringLiteral("TASK_NOT_FOUND"), QStringLiteral("任务不存在")), 404);
+        return ServerReply::json(failure(404, QStringLiteral("TASK_NOT_FOUND"), QStringLiteral("任务不存在")), 404);
     QJsonObject task = m_tasks.value(parts.at(1));
     if (parts.size() == 2 && request.method == "GET")
-        return FakeReply::json(ok(task));
+        return ServerReply::json(ok(task));
     const QString action = parts.value(2);
     const bool needsPassword = action == QLatin1String("complete") || action == QLatin1String("delete");
     const QString password = body.value(QLatin1String("password")).toString();
     const bool passwordAccepted = m_passwordCheck ? m_passwordCheck(request, password) : password == m_password;
     if (needsPassword && !passwordAccepted)
-        return FakeReply::json(failure(1, QStringLiteral("PASSWORD_INVALID"), QStringLiteral("密码错误")), 403);
+        return ServerReply::json(failure(1, QStringLiteral("PASSWORD_INVALID"), QStringLiteral("密码错误")), 403);
     if (body.value(QLatin1String("expectedVersion")).toInteger() != task.value(QLatin1String("version")).toInteger())
-        return FakeReply::json(
+        return ServerReply::json(
             failure(1, QStringLiteral("VERSION_CONFLICT"), QStringLiteral("任务已被修改，请刷新后重试")), 409);
     const qint64 version = task.value(QLatin1String("version")).toInteger() + 1;
     task.insert(QStringLiteral("version"), version);
@@ -200,13 +184,13 @@ FakeReply FakeReminderService::answerState(const RecordedRequest& request)
     } else if (action == QLatin1String("delete")) {
         task.insert(QStringLiteral("status"), QStringLiteral("deleted"));
     } else {
-        return FakeReply::json(failure(404, QStringLiteral("NOT_FOUND"), QStringLiteral("not found")), 404);
+        return ServerReply::json(failure(404, QStringLiteral("NOT_FOUND"), QStringLiteral("not found")), 404);
     }
     m_tasks.insert(parts.at(1), task);
-    return FakeReply::json(ok(action == QLatin1String("delete") ? QJsonValue(QJsonValue::Null) : QJsonValue(task)));
+    return ServerReply::json(ok(action == QLatin1String("delete") ? QJsonValue(QJsonValue::Null) : QJsonValue(task)));
 }
 
-QJsonObject FakeReminderService::sessionContext(
+QJsonObject ReminderServiceServer::sessionContext(
     const QByteArray& identityKey, const QJsonArray& stores, const QJsonArray& terminals, bool padded)
 {
     const QByteArray key = identityKey.toBase64(
@@ -218,20 +202,20 @@ QJsonObject FakeReminderService::sessionContext(
         { QStringLiteral("isMerchantAdmin"), true } };
 }
 
-QJsonObject FakeReminderService::store(const QString& id, const QString& name)
+QJsonObject ReminderServiceServer::store(const QString& id, const QString& name)
 {
     return QJsonObject { { QStringLiteral("id"), id },
         { QStringLiteral("name"), name.isEmpty() ? QStringLiteral("门店") + id : name } };
 }
 
-QJsonObject FakeReminderService::syncPage(
+QJsonObject ReminderServiceServer::syncPage(
     const QJsonArray& upserts, const QString& nextCursor, bool hasMore, const QJsonArray& deletedIds)
 {
     return QJsonObject { { QStringLiteral("taskUpserts"), upserts }, { QStringLiteral("deletedTaskIds"), deletedIds },
         { QStringLiteral("nextCursor"), nextCursor }, { QStringLiteral("hasMore"), hasMore } };
 }
 
-QString FakeReminderService::identityToken(const QByteArray& identityKey, const QString& kind, const QString& payerId)
+QString ReminderServiceServer::identityToken(const QByteArray& identityKey, const QString& kind, const QString& payerId)
 {
     const QByteArray message = kind.toUtf8() + QByteArray(1, '\0') + payerId.trimmed().toUtf8();
     return QString::fromLatin1(QMessageAuthenticationCode::hash(message, identityKey, QCryptographicHash::Sha256)

@@ -2,7 +2,7 @@
 // station looks up and verifies (verify/query, verify/confirm), the verify records and their
 // revocation, and one counter sale that can be returned. Orders are served as the platform serves
 // them, in the list and alone: with their verify and revoke records and, after a return, its refund.
-#include "FakeStorePlatform.h"
+#include "StorePlatformServer.h"
 
 #include <QDateTime>
 #include <QJsonDocument>
@@ -98,7 +98,7 @@ bool demoOrderMatches(const QJsonObject& order, const QUrlQuery& query)
 
 } // namespace
 
-void FakeStorePlatform::installWholeDemo()
+void StorePlatformServer::installWholeDemo()
 {
     installDemo();
     installDemoRetail();
@@ -108,7 +108,7 @@ void FakeStorePlatform::installWholeDemo()
     openPushQueue();
 }
 
-void FakeStorePlatform::installDemoOrders()
+void StorePlatformServer::installDemoOrders()
 {
     // Paid earlier today, so the station's "today" range finds them.
     const QDateTime now = QDateTime::currentDateTime();
@@ -140,14 +140,14 @@ void FakeStorePlatform::installDemoOrders()
     m_demoRevokeRecords = QJsonArray();
     m_demoVerifySerial = 1;
 
-    const auto checked = [this](std::function<FakeReply(const RecordedRequest&)> answer) {
-        return [this, answer = std::move(answer)](const RecordedRequest& request) {
+    const auto checked = [this](std::function<ServerReply(const ServerRequest&)> answer) {
+        return [this, answer = std::move(answer)](const ServerRequest& request) {
             if (const QString problem = openRequestProblem(request); !problem.isEmpty())
                 return rejection(problem);
             return answer(request);
         };
     };
-    setOrdersHandler([this](const RecordedRequest& request) {
+    setOrdersHandler([this](const ServerRequest& request) {
         const QUrlQuery query(request.query);
         QJsonArray items;
         // One page holds the whole demo day.
@@ -157,15 +157,15 @@ void FakeStorePlatform::installDemoOrders()
                     items.append(demoOrderView(i));
             }
         }
-        return FakeReply::json(
+        return ServerReply::json(
             ok(QJsonObject { { QStringLiteral("items"), items }, { QStringLiteral("total"), items.size() } }));
     });
     for (qsizetype i = 0; i < m_demoOrders.size(); ++i) {
         const QString id = m_demoOrders.at(i).toObject().value(QStringLiteral("id")).toString();
         route(QStringLiteral("api/open/v1/orders/") + id,
-            checked([this, i](const RecordedRequest&) { return FakeReply::json(ok(demoOrderView(i))); }));
+            checked([this, i](const ServerRequest&) { return ServerReply::json(ok(demoOrderView(i))); }));
     }
-    const auto byOrder = [](const QJsonArray& records, const RecordedRequest& request) {
+    const auto byOrder = [](const QJsonArray& records, const ServerRequest& request) {
         const QString keyword = QUrlQuery(request.query).queryItemValue(QStringLiteral("keyword"), QUrl::FullyDecoded);
         QJsonArray kept;
         for (const QJsonValue& record : records) {
@@ -174,23 +174,24 @@ void FakeStorePlatform::installDemoOrders()
                 || object.value(QStringLiteral("ticketCode")).toString() == keyword)
                 kept.append(object);
         }
-        return FakeReply::json(ok(QJsonObject { { QStringLiteral("records"), kept } }));
+        return ServerReply::json(ok(QJsonObject { { QStringLiteral("records"), kept } }));
     };
     route(QStringLiteral("api/open/v1/verify-records"),
-        checked([this, byOrder](const RecordedRequest& request) { return byOrder(m_demoVerifyRecords, request); }));
+        checked([this, byOrder](const ServerRequest& request) { return byOrder(m_demoVerifyRecords, request); }));
     route(QStringLiteral("api/open/v1/verify-revoke-records"),
-        checked([this, byOrder](const RecordedRequest& request) { return byOrder(m_demoRevokeRecords, request); }));
+        checked([this, byOrder](const ServerRequest& request) { return byOrder(m_demoRevokeRecords, request); }));
     routeDemoRevoke(QStringLiteral("ZV-DEMO-1"));
 
-    route(QStringLiteral("api/open/v1/verify/query"), checked([this](const RecordedRequest& request) {
+    route(QStringLiteral("api/open/v1/verify/query"), checked([this](const ServerRequest& request) {
         const QString ticket
             = QUrlQuery(request.query).queryItemValue(QStringLiteral("ticketCode"), QUrl::FullyDecoded).toUpper();
         const qsizetype index = demoOrderIndex(QStringLiteral("ticketCode"), ticket);
         if (index < 0)
             return rejection(QStringLiteral("券码不存在"));
-        return FakeReply::json(ok(QJsonObject { { QStringLiteral("records"), QJsonArray { demoOrderView(index) } } }));
+        return ServerReply::json(
+            ok(QJsonObject { { QStringLiteral("records"), QJsonArray { demoOrderView(index) } } }));
     }));
-    route(QStringLiteral("api/open/v1/verify/confirm"), checked([this](const RecordedRequest& request) {
+    route(QStringLiteral("api/open/v1/verify/confirm"), checked([this](const ServerRequest& request) {
         const QJsonObject body = request.json();
         const qsizetype index = demoOrderIndex(QStringLiteral("id"), body.value(QStringLiteral("orderId")).toString());
         if (index < 0
@@ -208,14 +209,14 @@ void FakeStorePlatform::installDemoOrders()
             id, order, quantity, body.value(QStringLiteral("operatorAccount")), QDateTime::currentDateTime());
         m_demoVerifyRecords.prepend(record);
         routeDemoRevoke(id);
-        return FakeReply::json(ok(QJsonObject { { QStringLiteral("id"), id }, { QStringLiteral("verifyNo"), id },
+        return ServerReply::json(ok(QJsonObject { { QStringLiteral("id"), id }, { QStringLiteral("verifyNo"), id },
             { QStringLiteral("orderNo"), order.value(QStringLiteral("orderNo")) },
             { QStringLiteral("verifiedQuantity"), quantity } }));
     }));
 
     // The counter sale is returned once, whole or one item; the order then shows the return.
     route(QStringLiteral("api/open/v1/cashier/orders/ZC-DEMO-0001/refunds"),
-        checked([this](const RecordedRequest& request) {
+        checked([this](const ServerRequest& request) {
             const qsizetype index = demoOrderIndex(QStringLiteral("id"), QStringLiteral("ZC-DEMO-0001"));
             QJsonObject order = m_demoOrders.at(index).toObject();
             if (!order.value(QStringLiteral("refundOrders")).toArray().isEmpty())
@@ -250,11 +251,11 @@ void FakeStorePlatform::installDemoOrders()
                 body);
             order.insert(QStringLiteral("refundOrders"), QJsonArray { refund });
             m_demoOrders.replace(index, order);
-            return FakeReply::json(ok(refund));
+            return ServerReply::json(ok(refund));
         }));
 }
 
-QJsonObject FakeStorePlatform::keepDemoRefund(QJsonObject record, const QJsonObject& body)
+QJsonObject StorePlatformServer::keepDemoRefund(QJsonObject record, const QJsonObject& body)
 {
     record.insert(QStringLiteral("refundNo"), QStringLiteral("RF-DEMO-%1").arg(m_demoRefunds.size() + 1));
     record.insert(QStringLiteral("reason"), body.value(QStringLiteral("reason")));
@@ -265,7 +266,7 @@ QJsonObject FakeStorePlatform::keepDemoRefund(QJsonObject record, const QJsonObj
     return record;
 }
 
-qsizetype FakeStorePlatform::demoOrderIndex(const QString& key, const QString& value) const
+qsizetype StorePlatformServer::demoOrderIndex(const QString& key, const QString& value) const
 {
     for (qsizetype i = 0; i < m_demoOrders.size(); ++i) {
         if (!value.isEmpty() && m_demoOrders.at(i).toObject().value(key).toString() == value)
@@ -274,7 +275,7 @@ qsizetype FakeStorePlatform::demoOrderIndex(const QString& key, const QString& v
     return -1;
 }
 
-void FakeStorePlatform::changeDemoUses(qsizetype index, int change)
+void StorePlatformServer::changeDemoUses(qsizetype index, int change)
 {
     QJsonObject order = m_demoOrders.at(index).toObject();
     const int available = order.value(QStringLiteral("availableQuantity")).toInt() + change;
@@ -287,7 +288,7 @@ void FakeStorePlatform::changeDemoUses(qsizetype index, int change)
     m_demoOrders.replace(index, order);
 }
 
-QJsonObject FakeStorePlatform::demoOrderView(qsizetype index) const
+QJsonObject StorePlatformServer::demoOrderView(qsizetype index) const
 {
     QJsonObject order = m_demoOrders.at(index).toObject();
     if (order.value(QStringLiteral("deliveryMode")).toString() != QStringLiteral("ticket"))
@@ -299,10 +300,10 @@ QJsonObject FakeStorePlatform::demoOrderView(qsizetype index) const
 }
 
 // A revocation gives back some or all of a record's uses; a record with none left is revoked.
-void FakeStorePlatform::routeDemoRevoke(const QString& recordId)
+void StorePlatformServer::routeDemoRevoke(const QString& recordId)
 {
     route(QStringLiteral("api/open/v1/verify-records/%1/revoke").arg(recordId),
-        [this, recordId](const RecordedRequest& request) {
+        [this, recordId](const ServerRequest& request) {
             if (const QString problem = openRequestProblem(request); !problem.isEmpty())
                 return rejection(problem);
             qsizetype at = -1;
@@ -339,6 +340,6 @@ void FakeStorePlatform::routeDemoRevoke(const QString& recordId)
                 { QStringLiteral("operatorAccount"), body.value(QStringLiteral("operatorAccount")) },
                 { QStringLiteral("reason"), body.value(QStringLiteral("reason")) },
                 { QStringLiteral("revokedAt"), now }, { QStringLiteral("revokedAtText"), now } });
-            return FakeReply::json(ok(QJsonObject { { QStringLiteral("revokeNo"), revokeNo } }));
+            return ServerReply::json(ok(QJsonObject { { QStringLiteral("revokeNo"), revokeNo } }));
         });
 }

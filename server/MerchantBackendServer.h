@@ -9,7 +9,6 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
-#include <QSet>
 #include <QString>
 #include <QUrl>
 #include <QUrlQuery>
@@ -21,8 +20,8 @@ class QHttpServer;
 class QWebSocket;
 class QWebSocketServer;
 
-// One HTTP request as the fake backend saw it.
-struct RecordedRequest {
+// One HTTP request as the server received it.
+struct ServerRequest {
     QByteArray method; // "GET", "POST", …
     QString path;
     QString encodedPath; // percent-encoding as on the wire
@@ -36,8 +35,8 @@ struct RecordedRequest {
     QString queryValue(const QString& key) const { return QUrlQuery(query).queryItemValue(key, QUrl::FullyDecoded); }
 };
 
-// A scripted answer of one route.
-struct FakeReply {
+// The answer of one route, and the ways its exchange can end short of a whole answer.
+struct ServerReply {
     int status = 200;
     QByteArray body;
     QByteArray contentType = "application/json";
@@ -49,24 +48,25 @@ struct FakeReply {
     // a body whose end only the close marks, cut short.
     bool cutUnlengthed = false;
 
-    static FakeReply json(const QJsonValue& value, int status = 200, int delayMs = 0);
+    static ServerReply json(const QJsonValue& value, int status = 200, int delayMs = 0);
+    // A proxy's own page when the backend behind it took too long: not the backend's envelope.
+    static ServerReply gatewayTimeout();
 };
 
-// The merchant backend of the tests and of the local demo: a JSON API on
-// QHttpServer and a push endpoint on QWebSocketServer, both on 127.0.0.1 with
-// free ports. Routes are scripted per test, every request is recorded.
-class FakeBackend : public QObject {
+// The merchant backend's server core, served by the demo and scripted by the tests: a JSON API on
+// QHttpServer and a push endpoint on QWebSocketServer, both on 127.0.0.1 with free ports.
+class MerchantBackendServer : public QObject {
     Q_OBJECT
 public:
-    using Handler = std::function<FakeReply(const RecordedRequest&)>;
+    using Handler = std::function<ServerReply(const ServerRequest&)>;
     // Answers whenever it likes (or never) by calling the responder; delays of the reply apply.
-    using Responder = std::function<void(const FakeReply&)>;
-    using DeferredHandler = std::function<void(const RecordedRequest&, Responder)>;
+    using Responder = std::function<void(const ServerReply&)>;
+    using DeferredHandler = std::function<void(const ServerRequest&, Responder)>;
     // The answer to one push-channel message, sent back to its client only; an empty object sends nothing.
     using PushAnswer = std::function<QJsonObject(const QJsonObject& message)>;
 
-    explicit FakeBackend(QObject* parent = nullptr);
-    ~FakeBackend() override;
+    explicit MerchantBackendServer(QObject* parent = nullptr);
+    ~MerchantBackendServer() override;
 
     // Listens on the given ports (0: any free one). False when either fails.
     bool start(quint16 httpPort = 0, quint16 webSocketPort = 0);
@@ -77,7 +77,7 @@ public:
     quint16 webSocketPort() const { return m_webSocketPort; }
 
     // method "*" matches every method. A later script for the same route replaces the earlier one.
-    void setRoute(const QByteArray& method, const QString& path, const FakeReply& reply);
+    void setRoute(const QByteArray& method, const QString& path, const ServerReply& reply);
     void setJsonRoute(
         const QByteArray& method, const QString& path, const QJsonValue& body, int status = 200, int delayMs = 0);
     void setHandler(const QByteArray& method, const QString& path, Handler handler);
@@ -85,30 +85,9 @@ public:
     void removeRoute(const QByteArray& method, const QString& path);
     // Answers what no route matches, e.g. paths that carry an id; without one such requests get a 404.
     void setFallbackHandler(DeferredHandler handler) { m_fallback = std::move(handler); }
-    // The next request to the path is recorded and handled as usual (its handler runs and acts),
-    // but its connection is closed instead of answered: a backend that did the work and then lost
-    // the connection before the first answer byte. Later requests are answered again.
-    void dropNextAnswer(const QString& path) { m_dropNextAnswer.insert(path); }
-    // The same, but the answer starts (its status line and half its body) and then stops, the
-    // connection held open: only the client's own timeout ends the exchange.
-    void stallNextAnswer(const QString& path) { m_stallNextAnswer.insert(path); }
-    // The same, but the answer comes without a Content-Length and the connection closes after half
-    // its body.
-    void cutNextAnswer(const QString& path) { m_cutNextAnswer.insert(path); }
-    // The same, but the given answer goes back in the route's place: what a reverse proxy sends
-    // (its 502 or 504 page, an HTML page with status 200) after the backend took the request.
-    void replaceNextAnswer(const QString& path, const FakeReply& reply) { m_replacedNextAnswer.insert(path, reply); }
-
-    QList<RecordedRequest> requests() const { return m_requests; }
-    QList<RecordedRequest> requestsTo(const QString& path) const;
-    void clearRequests() { m_requests.clear(); }
-    // A long-running peer (the demo) keeps nothing; requestReceived is still emitted.
-    void setRecording(bool recording) { m_recording = recording; }
 
     // Push side.
     int webSocketClientCount() const;
-    QList<QUrl> webSocketRequestUrls() const { return m_webSocketUrls; }
-    QStringList receivedWebSocketMessages() const { return m_webSocketMessages; }
     // Sends a text frame to every connected client; returns how many got it.
     int pushText(const QString& text);
     void closeWebSocketClients();
@@ -126,12 +105,17 @@ public:
     void enableAdminRoutes();
 
 signals:
-    void requestReceived(const RecordedRequest& request);
+    void requestReceived(const ServerRequest& request);
     void webSocketConnected(const QUrl& requestUrl);
     void webSocketTextReceived(const QString& text);
 
+protected:
+    // Called with each request before its handler runs. An override may wrap the responder to reshape
+    // or withhold the route's answer; the core itself answers every request as routed.
+    virtual void filterAnswer(const ServerRequest& request, Responder& respond);
+
 private:
-    void handle(const RecordedRequest& request, std::function<void(const FakeReply&)> respond);
+    void handle(const ServerRequest& request, std::function<void(const ServerReply&)> respond);
     DeferredHandler findHandler(const QByteArray& method, const QString& path) const;
     void answerPushMessage(QWebSocket* client, const QString& text);
 
@@ -140,16 +124,8 @@ private:
     QList<QPointer<QWebSocket>> m_clients;
     QHash<QString, DeferredHandler> m_routes; // "METHOD path"
     DeferredHandler m_fallback;
-    QSet<QString> m_dropNextAnswer;
-    QSet<QString> m_stallNextAnswer;
-    QSet<QString> m_cutNextAnswer;
-    QHash<QString, FakeReply> m_replacedNextAnswer;
     PushAnswer m_pushAnswer;
-    QList<RecordedRequest> m_requests;
-    QList<QUrl> m_webSocketUrls;
-    QStringList m_webSocketMessages;
     qint64 m_clockOffsetMs = 0;
     quint16 m_httpPort = 0;
     quint16 m_webSocketPort = 0;
-    bool m_recording = true;
 };

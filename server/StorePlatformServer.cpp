@@ -1,4 +1,4 @@
-#include "FakeStorePlatform.h"
+#include "StorePlatformServer.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -48,47 +48,55 @@ QByteArray scalarText(const QJsonValue& value)
 
 } // namespace
 
-FakeStorePlatform::FakeStorePlatform(QObject* parent)
-    : QObject(parent)
+StorePlatformServer::StorePlatformServer(QObject* parent)
+    : StorePlatformServer(std::make_unique<MerchantBackendServer>(), parent)
 {
-    route(loginPath, [this](const RecordedRequest& request) { return login(request); });
-    route(switchStorePath, [this](const RecordedRequest& request) { return switchStore(request); });
-    route(registerPath, [this](const RecordedRequest& request) { return registerDevice(request); });
-    route(logoutPath, [this](const RecordedRequest& request) {
+}
+
+StorePlatformServer::~StorePlatformServer() = default;
+
+StorePlatformServer::StorePlatformServer(std::unique_ptr<MerchantBackendServer> server, QObject* parent)
+    : QObject(parent)
+    , m_server(std::move(server))
+{
+    route(loginPath, [this](const ServerRequest& request) { return login(request); });
+    route(switchStorePath, [this](const ServerRequest& request) { return switchStore(request); });
+    route(registerPath, [this](const ServerRequest& request) { return registerDevice(request); });
+    route(logoutPath, [this](const ServerRequest& request) {
         const QByteArray authorization = request.header("authorization");
         if (authorization.startsWith("Bearer "))
             m_tokens.remove(QString::fromUtf8(authorization.mid(7)));
-        return FakeReply::json(ok());
+        return ServerReply::json(ok());
     });
-    route(wechatQrPath, [this](const RecordedRequest&) {
+    route(wechatQrPath, [this](const ServerRequest&) {
         const QString id = QStringLiteral("wx-%1").arg(++m_serial);
         m_challenges.insert(id, WechatChallenge { QStringLiteral("waiting"), m_demoWechatAccount, 0 });
         m_lastChallenge = id;
         route(QStringLiteral("%1/%2/status").arg(wechatQrPath, id),
-            [this, id](const RecordedRequest&) { return wechatStatus(id); });
-        return FakeReply::json(ok(QJsonObject { { QStringLiteral("challengeId"), id },
+            [this, id](const ServerRequest&) { return wechatStatus(id); });
+        return ServerReply::json(ok(QJsonObject { { QStringLiteral("challengeId"), id },
             { QStringLiteral("qrText"), QStringLiteral("zelmart-login:") + id } }));
     });
 }
 
-bool FakeStorePlatform::start(quint16 port)
+bool StorePlatformServer::start(quint16 port)
 {
-    return m_backend.start(port);
+    return m_server->start(port);
 }
 
-QUrl FakeStorePlatform::origin() const
+QUrl StorePlatformServer::origin() const
 {
-    return m_backend.baseUrl();
+    return m_server->baseUrl();
 }
 
-QUrl FakeStorePlatform::apiBaseUrl() const
+QUrl StorePlatformServer::apiBaseUrl() const
 {
-    QUrl url = m_backend.baseUrl();
+    QUrl url = m_server->baseUrl();
     url.setPath(QStringLiteral("/zel-api/"));
     return url;
 }
 
-QJsonObject FakeStorePlatform::ok(const QJsonValue& data)
+QJsonObject StorePlatformServer::ok(const QJsonValue& data)
 {
     QJsonObject body { { QStringLiteral("code"), 0 }, { QStringLiteral("message"), QStringLiteral("ok") } };
     if (!data.isUndefined())
@@ -96,26 +104,26 @@ QJsonObject FakeStorePlatform::ok(const QJsonValue& data)
     return body;
 }
 
-FakeReply FakeStorePlatform::rejection(const QString& message, int httpStatus)
+ServerReply StorePlatformServer::rejection(const QString& message, int httpStatus)
 {
-    return FakeReply::json(
+    return ServerReply::json(
         QJsonObject { { QStringLiteral("code"), 401 }, { QStringLiteral("message"), message } }, httpStatus);
 }
 
-void FakeStorePlatform::addAccount(const QString& account, const QString& password)
+void StorePlatformServer::addAccount(const QString& account, const QString& password)
 {
     m_passwords.insert(account, password);
 }
 
-void FakeStorePlatform::addDevice(const QString& account, const QString& deviceId, const QString& secret)
+void StorePlatformServer::addDevice(const QString& account, const QString& deviceId, const QString& secret)
 {
     m_devices.insert(deviceId, { account, secret });
 }
 
-void FakeStorePlatform::setOpenRoute(const QByteArray& method, const QString& apiPath, const FakeReply& reply)
+void StorePlatformServer::setOpenRoute(const QByteArray& method, const QString& apiPath, const ServerReply& reply)
 {
     m_openRoutes.insert(QString::fromLatin1(method) + QLatin1Char(' ') + apiPath, reply);
-    route(apiPath, [this, apiPath](const RecordedRequest& request) {
+    route(apiPath, [this, apiPath](const ServerRequest& request) {
         const QString account = tokenAccount(request);
         if (account.isEmpty())
             return rejection(QStringLiteral("UNAUTHORIZED"));
@@ -125,92 +133,50 @@ void FakeStorePlatform::setOpenRoute(const QByteArray& method, const QString& ap
         }
         const QString key = QString::fromLatin1(request.method) + QLatin1Char(' ') + apiPath;
         return m_openRoutes.value(key,
-            FakeReply::json(QJsonObject {
+            ServerReply::json(QJsonObject {
                 { QStringLiteral("code"), 404 }, { QStringLiteral("message"), QStringLiteral("no route") } }));
     });
 }
 
-void FakeStorePlatform::scriptReply(const QString& apiPath, const FakeReply& reply)
+void StorePlatformServer::route(const QString& apiPath, std::function<ServerReply(const ServerRequest&)> handler)
 {
-    m_scripts[apiPath].append(reply);
-}
-
-void FakeStorePlatform::scriptRejection(const QString& apiPath, const QString& message, int httpStatus)
-{
-    scriptReply(apiPath, rejection(message, httpStatus));
-}
-
-void FakeStorePlatform::holdRoute(const QString& apiPath)
-{
-    m_heldPaths.insert(apiPath);
-}
-
-void FakeStorePlatform::releaseHeld()
-{
-    m_heldPaths.clear();
-    const auto held = std::exchange(m_held, {});
-    for (const auto& [reply, respond] : held)
-        respond(reply);
-}
-
-void FakeStorePlatform::route(const QString& apiPath, std::function<FakeReply(const RecordedRequest&)> handler)
-{
-    m_backend.setDeferredHandler("*",
-        apiPath.startsWith(QLatin1Char('/')) ? apiPath : FakeStorePlatform::apiPath(apiPath),
-        [this, apiPath, handler = std::move(handler)](const RecordedRequest& request, FakeBackend::Responder respond) {
-            FakeReply reply;
-            if (m_droppedPaths.contains(apiPath))
-                reply.closeConnection = true;
-            else if (auto it = m_scripts.find(apiPath); it != m_scripts.end() && !it->isEmpty())
-                reply = it->takeFirst();
-            else {
-                reply = handler(request);
-                if (auto after = m_afterScripts.find(apiPath); after != m_afterScripts.end() && !after->isEmpty())
-                    reply = after->takeFirst();
-            }
-            if (m_heldPaths.contains(apiPath))
-                m_held.append({ reply, std::move(respond) });
-            else
-                respond(reply);
+    m_server->setDeferredHandler("*",
+        apiPath.startsWith(QLatin1Char('/')) ? apiPath : StorePlatformServer::apiPath(apiPath),
+        [this, apiPath, handler = std::move(handler)](
+            const ServerRequest& request, MerchantBackendServer::Responder respond) {
+            if (!filterAnswer(apiPath, request, respond))
+                respond(handler(request));
         });
 }
 
-QList<RecordedRequest> FakeStorePlatform::requestsTo(const QString& apiPath) const
+bool StorePlatformServer::filterAnswer(const QString&, const ServerRequest&, Responder&)
 {
-    return m_backend.requestsTo(FakeStorePlatform::apiPath(apiPath));
+    return false;
 }
 
-QStringList FakeStorePlatform::requestedApiPaths() const
-{
-    QStringList paths;
-    for (const RecordedRequest& request : m_backend.requests())
-        paths.append(request.path.mid(QStringLiteral("/zel-api/").size()));
-    return paths;
-}
-
-FakeReply FakeStorePlatform::login(const RecordedRequest& request)
+ServerReply StorePlatformServer::login(const ServerRequest& request)
 {
     const QJsonObject body = request.json();
     const QString account = body.value(QStringLiteral("account")).toString();
     if (!m_passwords.contains(account)
         || m_passwords.value(account) != body.value(QStringLiteral("password")).toString())
-        return FakeReply::json(QJsonObject {
+        return ServerReply::json(QJsonObject {
             { QStringLiteral("code"), 1001 }, { QStringLiteral("message"), QStringLiteral("账号或密码错误") } });
     QJsonObject data { { QStringLiteral("token"), issueToken(account) } };
     const QJsonObject extra = m_loginData.value(account);
     for (auto it = extra.constBegin(); it != extra.constEnd(); ++it)
         data.insert(it.key(), it.value());
-    return FakeReply::json(ok(data));
+    return ServerReply::json(ok(data));
 }
 
-QString FakeStorePlatform::issueToken(const QString& account)
+QString StorePlatformServer::issueToken(const QString& account)
 {
     const QString token = QStringLiteral("zel-token-%1").arg(++m_serial);
     m_tokens.insert(token, account);
     return token;
 }
 
-void FakeStorePlatform::setStores(
+void StorePlatformServer::setStores(
     const QJsonArray& stores, const QString& currentStoreId, const QString& defaultStoreId)
 {
     QJsonObject data { { QStringLiteral("records"), stores } };
@@ -218,22 +184,22 @@ void FakeStorePlatform::setStores(
         data.insert(QStringLiteral("currentStoreId"), currentStoreId);
     if (!defaultStoreId.isEmpty())
         data.insert(QStringLiteral("defaultStoreId"), defaultStoreId);
-    setOpenRoute("GET", QStringLiteral("api/open/v1/stores"), FakeReply::json(ok(data)));
+    setOpenRoute("GET", QStringLiteral("api/open/v1/stores"), ServerReply::json(ok(data)));
 }
 
-void FakeStorePlatform::setLoginData(const QString& account, const QJsonObject& extra)
+void StorePlatformServer::setLoginData(const QString& account, const QJsonObject& extra)
 {
     m_loginData.insert(account, extra);
 }
 
-void FakeStorePlatform::setWechatStatus(const QString& challengeId, const QString& status, const QString& account)
+void StorePlatformServer::setWechatStatus(const QString& challengeId, const QString& status, const QString& account)
 {
     WechatChallenge& challenge = m_challenges[challengeId];
     challenge.status = status;
     challenge.account = account;
 }
 
-FakeReply FakeStorePlatform::wechatStatus(const QString& challengeId)
+ServerReply StorePlatformServer::wechatStatus(const QString& challengeId)
 {
     WechatChallenge& challenge = m_challenges[challengeId];
     ++challenge.polls;
@@ -249,10 +215,10 @@ FakeReply FakeStorePlatform::wechatStatus(const QString& challengeId)
     }
     if (status == QStringLiteral("expired"))
         data.insert(QStringLiteral("message"), QStringLiteral("二维码已失效，请重新获取"));
-    return FakeReply::json(ok(data));
+    return ServerReply::json(ok(data));
 }
 
-void FakeStorePlatform::installDemo()
+void StorePlatformServer::installDemo()
 {
     const QString account = QString::fromLatin1(demoAccount);
     addAccount(account, QString::fromLatin1(demoPassword));
@@ -272,20 +238,20 @@ void FakeStorePlatform::installDemo()
             { QStringLiteral("address"), QStringLiteral("演示路2号") },
             { QStringLiteral("permissions"), QJsonArray { QStringLiteral("order.read") } } } });
     setOpenRoute("GET", QStringLiteral("api/open/v1/orders"),
-        FakeReply::json(
+        ServerReply::json(
             ok(QJsonObject { { QStringLiteral("records"), QJsonArray() }, { QStringLiteral("total"), 0 } })));
     m_demoWechatAccount = account;
 }
 
-FakeReply FakeStorePlatform::switchStore(const RecordedRequest& request)
+ServerReply StorePlatformServer::switchStore(const ServerRequest& request)
 {
     if (tokenAccount(request).isEmpty())
         return rejection(QStringLiteral("UNAUTHORIZED"));
     m_selectedStore = request.json().value(QStringLiteral("storeId")).toString();
-    return FakeReply::json(ok());
+    return ServerReply::json(ok());
 }
 
-FakeReply FakeStorePlatform::registerDevice(const RecordedRequest& request)
+ServerReply StorePlatformServer::registerDevice(const ServerRequest& request)
 {
     const QString account = tokenAccount(request);
     if (account.isEmpty())
@@ -294,11 +260,11 @@ FakeReply FakeStorePlatform::registerDevice(const RecordedRequest& request)
     const QString secret = QUuid::createUuid().toString(QUuid::Id128);
     m_devices.insert(deviceId, { account, secret });
     m_lastDeviceId = deviceId;
-    return FakeReply::json(
+    return ServerReply::json(
         ok(QJsonObject { { QStringLiteral("deviceId"), deviceId }, { QStringLiteral("deviceSecret"), secret } }));
 }
 
-QString FakeStorePlatform::tokenAccount(const RecordedRequest& request) const
+QString StorePlatformServer::tokenAccount(const ServerRequest& request) const
 {
     const QByteArray authorization = request.header("authorization");
     if (!authorization.startsWith("Bearer "))
@@ -306,7 +272,7 @@ QString FakeStorePlatform::tokenAccount(const RecordedRequest& request) const
     return m_tokens.value(QString::fromUtf8(authorization.mid(7)));
 }
 
-QByteArray FakeStorePlatform::canonical(const QJsonValue& value)
+QByteArray StorePlatformServer::canonical(const QJsonValue& value)
 {
     if (value.isObject()) {
         const QJsonObject object = value.toObject();
@@ -328,7 +294,7 @@ QByteArray FakeStorePlatform::canonical(const QJsonValue& value)
     return scalarText(value);
 }
 
-QByteArray FakeStorePlatform::signedText(const RecordedRequest& request, const QByteArray& signedPath)
+QByteArray StorePlatformServer::signedText(const ServerRequest& request, const QByteArray& signedPath)
 {
     const bool hasBody = request.method != "GET" || !request.body.isEmpty();
     const QJsonValue body = hasBody ? QJsonValue(QJsonDocument::fromJson(request.body).object()) : QJsonValue();
@@ -336,7 +302,7 @@ QByteArray FakeStorePlatform::signedText(const RecordedRequest& request, const Q
         + request.header("x-zel-nonce") + '\n' + opensslSha256Hex(canonical(body));
 }
 
-QString FakeStorePlatform::signatureProblem(const RecordedRequest& request, const QString& account)
+QString StorePlatformServer::signatureProblem(const ServerRequest& request, const QString& account)
 {
     const QByteArray deviceId = request.header("x-zel-device-id");
     if (!checkSignatures)
@@ -384,7 +350,7 @@ QString pushEventId(const QJsonObject& event)
 
 } // namespace
 
-QString FakeStorePlatform::openRequestProblem(const RecordedRequest& request)
+QString StorePlatformServer::openRequestProblem(const ServerRequest& request)
 {
     const QString account = tokenAccount(request);
     if (account.isEmpty())
@@ -395,14 +361,14 @@ QString FakeStorePlatform::openRequestProblem(const RecordedRequest& request)
     return problem;
 }
 
-void FakeStorePlatform::openPushQueue()
+void StorePlatformServer::openPushQueue()
 {
     if (std::exchange(m_pushQueueOpen, true))
         return;
-    route(pushEventsPath, [this](const RecordedRequest& request) { return pushEvents(request); });
+    route(pushEventsPath, [this](const ServerRequest& request) { return pushEvents(request); });
 }
 
-void FakeStorePlatform::queuePushEvent(const QJsonObject& event)
+void StorePlatformServer::queuePushEvent(const QJsonObject& event)
 {
     openPushQueue();
     m_pushEvents.append(event);
@@ -411,10 +377,10 @@ void FakeStorePlatform::queuePushEvent(const QJsonObject& event)
         return;
     m_pushAckRoutes.insert(id);
     route(QStringLiteral("%1/%2/ack").arg(pushEventsPath, id),
-        [this](const RecordedRequest& request) { return ackPushEvent(request); });
+        [this](const ServerRequest& request) { return ackPushEvent(request); });
 }
 
-FakeReply FakeStorePlatform::pushEvents(const RecordedRequest& request)
+ServerReply StorePlatformServer::pushEvents(const ServerRequest& request)
 {
     if (const QString problem = openRequestProblem(request); !problem.isEmpty())
         return rejection(problem);
@@ -425,10 +391,10 @@ FakeReply FakeStorePlatform::pushEvents(const RecordedRequest& request)
             break;
         records.append(event);
     }
-    return FakeReply::json(ok(QJsonObject { { QStringLiteral("records"), records } }));
+    return ServerReply::json(ok(QJsonObject { { QStringLiteral("records"), records } }));
 }
 
-FakeReply FakeStorePlatform::ackPushEvent(const RecordedRequest& request)
+ServerReply StorePlatformServer::ackPushEvent(const ServerRequest& request)
 {
     if (const QString problem = openRequestProblem(request); !problem.isEmpty())
         return rejection(problem);
@@ -440,7 +406,7 @@ FakeReply FakeStorePlatform::ackPushEvent(const RecordedRequest& request)
         m_pushEvents.begin(), m_pushEvents.end(), [&id](const QJsonObject& event) { return pushEventId(event) == id; });
     if (pending != m_pushEvents.end())
         m_pushEvents.erase(pending);
-    return FakeReply::json(ok());
+    return ServerReply::json(ok());
 }
 
 // Orders.
@@ -451,44 +417,34 @@ const QString ordersPath = QStringLiteral("api/open/v1/orders");
 
 } // namespace
 
-void FakeStorePlatform::openOrdersRoute()
+void StorePlatformServer::openOrdersRoute()
 {
     if (std::exchange(m_ordersRouteOpen, true))
         return;
-    route(ordersPath, [this](const RecordedRequest& request) {
+    route(ordersPath, [this](const ServerRequest& request) {
         if (const QString problem = openRequestProblem(request); !problem.isEmpty())
             return rejection(problem);
         if (request.method != "GET")
             return m_openRoutes.value(QString::fromLatin1(request.method) + QLatin1Char(' ') + ordersPath,
-                FakeReply::json(QJsonObject {
+                ServerReply::json(QJsonObject {
                     { QStringLiteral("code"), 404 }, { QStringLiteral("message"), QStringLiteral("no route") } }));
         if (m_ordersHandler)
             return m_ordersHandler(request);
         const QString mode = QUrlQuery(request.query).queryItemValue(QStringLiteral("deliveryMode"));
         return m_modeOrders.value(mode,
-            FakeReply::json(
+            ServerReply::json(
                 ok(QJsonObject { { QStringLiteral("items"), QJsonArray() }, { QStringLiteral("total"), 0 } })));
     });
 }
 
-void FakeStorePlatform::setModeOrders(const QString& mode, const FakeReply& reply)
+void StorePlatformServer::setModeOrders(const QString& mode, const ServerReply& reply)
 {
     openOrdersRoute();
     m_modeOrders.insert(mode, reply);
 }
 
-void FakeStorePlatform::setOrdersHandler(std::function<FakeReply(const RecordedRequest&)> handler)
+void StorePlatformServer::setOrdersHandler(std::function<ServerReply(const ServerRequest&)> handler)
 {
     openOrdersRoute();
     m_ordersHandler = std::move(handler);
-}
-
-QStringList FakeStorePlatform::orderQueries() const
-{
-    QStringList queries;
-    for (const RecordedRequest& request : requestsTo(ordersPath)) {
-        if (request.method == "GET")
-            queries.append(QUrlQuery(request.query).toString(QUrl::FullyDecoded));
-    }
-    return queries;
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FakeBackend.h"
+#include "MerchantBackendServer.h"
 
 #include <QHash>
 #include <QJsonArray>
@@ -11,39 +11,32 @@
 #include <QString>
 #include <QUrl>
 
-// The store platform of the tests: serves "/zel-api/" on a FakeBackend (so routes, delays and
-// recording are the same), logs accounts in, issues device keys, and checks every signed request
-// on its own: its own canonical JSON, SHA-256 and HMAC by OpenSSL, one use per nonce.
-// Rejections are HTTP 200 answers with a non-zero code and the platform's message.
-class FakeStorePlatform : public QObject {
+#include <functional>
+#include <memory>
+
+// The store platform, served by the demo and scripted by the tests: serves "/zel-api/" on a
+// MerchantBackendServer (so routes and delays are the same), logs accounts in, issues device keys, and checks every
+// signed request on its own: its own canonical JSON, SHA-256 and HMAC by OpenSSL, one use per nonce. Rejections are
+// HTTP 200 answers with a non-zero code and the platform's message.
+class StorePlatformServer : public QObject {
     Q_OBJECT
 public:
-    explicit FakeStorePlatform(QObject* parent = nullptr);
+    using Responder = MerchantBackendServer::Responder;
+
+    explicit StorePlatformServer(QObject* parent = nullptr);
+    ~StorePlatformServer() override;
 
     bool start(quint16 port = 0);
     QUrl origin() const; // http://127.0.0.1:<port>
     QUrl apiBaseUrl() const; // origin + "/zel-api/"
-    FakeBackend& backend() { return m_backend; }
+    MerchantBackendServer& backend() { return *m_server; }
+    const MerchantBackendServer& backend() const { return *m_server; }
 
     void addAccount(const QString& account, const QString& password);
     // A device known before the test (as if registered on an earlier run).
     void addDevice(const QString& account, const QString& deviceId, const QString& secret);
     // An open-API route ("api/open/v1/…"), answered after the token and signature checks pass.
-    void setOpenRoute(const QByteArray& method, const QString& apiPath, const FakeReply& reply);
-    // The next answers of a path, in order, whatever the request (checks are skipped).
-    void scriptReply(const QString& apiPath, const FakeReply& reply);
-    void scriptRejection(const QString& apiPath, const QString& message, int httpStatus = 200);
-    // The next answers of a path, in order, in place of what its route answered: the route still
-    // handles the request first (a pay is charged), and this goes back instead.
-    void answerAfterHandling(const QString& apiPath, const FakeReply& reply) { m_afterScripts[apiPath].append(reply); }
-    // Keeps the answers of a path until released (a silent route until then).
-    void holdRoute(const QString& apiPath);
-    // Every request to the path loses its connection without an answer, however often the
-    // client asks again, until stopDropping.
-    void dropRoute(const QString& apiPath) { m_droppedPaths.insert(apiPath); }
-    void stopDropping() { m_droppedPaths.clear(); }
-    int heldCount() const { return int(m_held.size()); }
-    void releaseHeld();
+    void setOpenRoute(const QByteArray& method, const QString& apiPath, const ServerReply& reply);
     // Every issued token stops working.
     void expireTokens() { m_tokens.clear(); }
 
@@ -91,7 +84,7 @@ public:
     // Push events of the stations' client ids. A poll answers the pending events in queue order,
     // at most its "limit"; an acknowledgement removes the first pending event with that id (an id
     // no longer pending is acknowledged again without complaint). Both pass the token and
-    // signature checks; scriptReply on "api/open/v1/push/events" makes a poll fail.
+    // signature checks.
     struct PushAck {
         QString eventId; // decoded from the path
         QString encodedPath;
@@ -109,13 +102,9 @@ public:
     // reply set for its "deliveryMode" query value ("" when it carries none), an empty page for a
     // mode without one; a handler, when set, answers every orders GET instead. Replies keep their
     // delays. Other methods on the path answer as setOpenRoute left them.
-    void setModeOrders(const QString& mode, const FakeReply& reply);
-    void setOrdersHandler(std::function<FakeReply(const RecordedRequest&)> handler);
-    // The query items of the orders GETs, in arrival order, each as "key=value&…" decoded.
-    QStringList orderQueries() const;
+    void setModeOrders(const QString& mode, const ServerReply& reply);
+    void setOrdersHandler(std::function<ServerReply(const ServerRequest&)> handler);
 
-    QList<RecordedRequest> requestsTo(const QString& apiPath) const;
-    QStringList requestedApiPaths() const; // every request in arrival order
     int acceptedSignatures() const { return m_acceptedSignatures; }
     QStringList rejections() const { return m_rejections; } // the messages of check failures
     QString issuedSecret(const QString& deviceId) const { return m_devices.value(deviceId).secret; }
@@ -124,10 +113,17 @@ public:
 
     static QString apiPath(const QString& path) { return QStringLiteral("/zel-api/") + path; }
     static QJsonObject ok(const QJsonValue& data = QJsonValue::Undefined);
-    static FakeReply rejection(const QString& message, int httpStatus = 200);
+    static ServerReply rejection(const QString& message, int httpStatus = 200);
     // The platform's own canonical text of a JSON value and the string a device signs.
     static QByteArray canonical(const QJsonValue& value);
-    static QByteArray signedText(const RecordedRequest& request, const QByteArray& signedPath);
+    static QByteArray signedText(const ServerRequest& request, const QByteArray& signedPath);
+
+protected:
+    // Serves on the given core; the tests' side hands in its own.
+    StorePlatformServer(std::unique_ptr<MerchantBackendServer> server, QObject* parent);
+    // Called with each request of a platform route before its handler runs: an override may wrap the
+    // responder, or answer itself and return true so that the handler does not run.
+    virtual bool filterAnswer(const QString& apiPath, const ServerRequest& request, Responder& respond);
 
 private:
     struct Device {
@@ -135,20 +131,20 @@ private:
         QString secret;
     };
 
-    void route(const QString& apiPath, std::function<FakeReply(const RecordedRequest&)> handler);
-    FakeReply login(const RecordedRequest& request);
-    FakeReply switchStore(const RecordedRequest& request);
-    FakeReply registerDevice(const RecordedRequest& request);
-    QString tokenAccount(const RecordedRequest& request) const;
+    void route(const QString& apiPath, std::function<ServerReply(const ServerRequest&)> handler);
+    ServerReply login(const ServerRequest& request);
+    ServerReply switchStore(const ServerRequest& request);
+    ServerReply registerDevice(const ServerRequest& request);
+    QString tokenAccount(const ServerRequest& request) const;
     // Empty when the request's signature holds; else the rejection message.
-    QString signatureProblem(const RecordedRequest& request, const QString& account);
+    QString signatureProblem(const ServerRequest& request, const QString& account);
 
     struct WechatChallenge {
         QString status = QStringLiteral("waiting");
         QString account;
         int polls = 0;
     };
-    FakeReply wechatStatus(const QString& challengeId);
+    ServerReply wechatStatus(const QString& challengeId);
     QString issueToken(const QString& account);
 
     QHash<QString, QJsonObject> m_loginData;
@@ -156,9 +152,9 @@ private:
     QString m_lastChallenge;
     QString m_demoWechatAccount;
     // Push events.
-    QString openRequestProblem(const RecordedRequest& request);
-    FakeReply pushEvents(const RecordedRequest& request);
-    FakeReply ackPushEvent(const RecordedRequest& request);
+    QString openRequestProblem(const ServerRequest& request);
+    ServerReply pushEvents(const ServerRequest& request);
+    ServerReply ackPushEvent(const ServerRequest& request);
     QList<QJsonObject> m_pushEvents;
     QList<PushAck> m_pushAcks;
     QSet<QString> m_pushAckRoutes;
@@ -166,9 +162,9 @@ private:
     // The demo's counter sales.
     QJsonArray m_demoProducts;
     int m_demoRetailSerial = 0;
-    FakeReply demoRetailLookup(const RecordedRequest& request) const;
-    FakeReply demoRetailQuote(const RecordedRequest& request) const;
-    FakeReply demoRetailPay(const RecordedRequest& request);
+    ServerReply demoRetailLookup(const ServerRequest& request) const;
+    ServerReply demoRetailQuote(const ServerRequest& request) const;
+    ServerReply demoRetailPay(const ServerRequest& request);
     QHash<QString, QJsonObject> m_demoRetailByKey; // idempotency key -> order
     // The demo's after-sales, appointments and refunds.
     QJsonArray m_demoAfterSales;
@@ -189,21 +185,16 @@ private:
     void routeDemoRevoke(const QString& recordId);
     // Orders.
     void openOrdersRoute();
-    QHash<QString, FakeReply> m_modeOrders;
-    std::function<FakeReply(const RecordedRequest&)> m_ordersHandler;
+    QHash<QString, ServerReply> m_modeOrders;
+    std::function<ServerReply(const ServerRequest&)> m_ordersHandler;
     bool m_ordersRouteOpen = false;
 
-    FakeBackend m_backend;
+    std::unique_ptr<MerchantBackendServer> m_server;
     QHash<QString, QString> m_passwords;
     QHash<QString, QString> m_tokens; // token -> account
     QHash<QString, Device> m_devices;
     QSet<QByteArray> m_usedNonces;
-    QHash<QString, QList<FakeReply>> m_scripts;
-    QHash<QString, QList<FakeReply>> m_afterScripts;
-    QSet<QString> m_heldPaths;
-    QSet<QString> m_droppedPaths;
-    QList<std::pair<FakeReply, FakeBackend::Responder>> m_held;
-    QHash<QString, FakeReply> m_openRoutes; // "METHOD apiPath"
+    QHash<QString, ServerReply> m_openRoutes; // "METHOD apiPath"
     QString m_lastDeviceId;
     QString m_selectedStore;
     QStringList m_rejections;

@@ -1,6 +1,6 @@
 // The demo store platform's counter sales: catalogue, members, rights cards, quotes, payments,
 // quick products and restocks, each behind the token and signature checks of the open API.
-#include "FakeStorePlatform.h"
+#include "StorePlatformServer.h"
 
 #include <QJsonDocument>
 #include <QUrlQuery>
@@ -24,7 +24,7 @@ bool demoRetailMember(const QJsonObject& body)
 
 } // namespace
 
-void FakeStorePlatform::installDemoRetail()
+void StorePlatformServer::installDemoRetail()
 {
     m_demoProducts = QJsonArray { demoRetailProduct(QStringLiteral("p-water"), QStringLiteral("6901234567892"),
                                       QStringLiteral("矿泉水550ml"), 200, -1),
@@ -40,38 +40,38 @@ void FakeStorePlatform::installDemoRetail()
             QJsonObject { { QStringLiteral("specId"), QStringLiteral("1L") } } });
     m_demoProducts.append(tea);
 
-    const auto checked = [this](std::function<FakeReply(const RecordedRequest&)> answer) {
-        return [this, answer = std::move(answer)](const RecordedRequest& request) {
+    const auto checked = [this](std::function<ServerReply(const ServerRequest&)> answer) {
+        return [this, answer = std::move(answer)](const ServerRequest& request) {
             if (const QString problem = openRequestProblem(request); !problem.isEmpty())
                 return rejection(problem);
             return answer(request);
         };
     };
     route(QStringLiteral("api/open/v1/products/lookup"),
-        checked([this](const RecordedRequest& request) { return demoRetailLookup(request); }));
+        checked([this](const ServerRequest& request) { return demoRetailLookup(request); }));
     route(QStringLiteral("api/open/v1/cashier/quote"),
-        checked([this](const RecordedRequest& request) { return demoRetailQuote(request); }));
+        checked([this](const ServerRequest& request) { return demoRetailQuote(request); }));
     route(QStringLiteral("api/open/v1/cashier/pay"),
-        checked([this](const RecordedRequest& request) { return demoRetailPay(request); }));
-    route(QStringLiteral("api/open/v1/member-code/resolve"), checked([](const RecordedRequest& request) {
+        checked([this](const ServerRequest& request) { return demoRetailPay(request); }));
+    route(QStringLiteral("api/open/v1/member-code/resolve"), checked([](const ServerRequest& request) {
         const QString code = request.json().value(QStringLiteral("code")).toString();
         if (!code.toUpper().startsWith(QStringLiteral("ZELMC_DEMO")))
             return rejection(QStringLiteral("会员码无效或已过期"));
-        return FakeReply::json(ok(QJsonObject { { QStringLiteral("customer"),
+        return ServerReply::json(ok(QJsonObject { { QStringLiteral("customer"),
             QJsonObject { { QStringLiteral("nickname"), QStringLiteral("演示会员") },
                 { QStringLiteral("phoneMasked"), QStringLiteral("138****8000") },
                 { QStringLiteral("memberTypeId"), QStringLiteral("vip") },
                 { QStringLiteral("balance"), QJsonObject { { QStringLiteral("balanceCents"), 5000 } } } } } }));
     }));
-    route(QStringLiteral("api/open/v1/rights-card/resolve"), checked([](const RecordedRequest&) {
-        return FakeReply::json(
+    route(QStringLiteral("api/open/v1/rights-card/resolve"), checked([](const ServerRequest&) {
+        return ServerReply::json(
             ok(QJsonObject { { QStringLiteral("customer"),
                                  QJsonObject { { QStringLiteral("name"), QStringLiteral("权益卡客户") },
                                      { QStringLiteral("phoneMasked"), QStringLiteral("139****9000") } } },
                 { QStringLiteral("cards"),
                     QJsonArray { QJsonObject { { QStringLiteral("name"), QStringLiteral("饮品月卡") } } } } }));
     }));
-    route(QStringLiteral("api/open/v1/products/quick"), checked([this](const RecordedRequest& request) {
+    route(QStringLiteral("api/open/v1/products/quick"), checked([this](const ServerRequest& request) {
         const QJsonObject body = request.json();
         const QString id = QStringLiteral("p-new-%1").arg(++m_demoRetailSerial);
         const double price = body.value(QStringLiteral("retailPrice")).toString().toDouble();
@@ -79,11 +79,11 @@ void FakeStorePlatform::installDemoRetail()
         QJsonObject product = demoRetailProduct(id, body.value(QStringLiteral("barcode")).toString(),
             body.value(QStringLiteral("name")).toString(QStringLiteral("新商品")), qRound(price * 100), stock);
         m_demoProducts.append(product);
-        return FakeReply::json(ok(QJsonObject { { QStringLiteral("product"), product } }));
+        return ServerReply::json(ok(QJsonObject { { QStringLiteral("product"), product } }));
     }));
     route(QStringLiteral("api/open/v1/inventory/products"),
-        checked([this](const RecordedRequest& request) { return demoRetailLookup(request); }));
-    route(QStringLiteral("api/open/v1/inventory/purchases"), checked([this](const RecordedRequest& request) {
+        checked([this](const ServerRequest& request) { return demoRetailLookup(request); }));
+    route(QStringLiteral("api/open/v1/inventory/purchases"), checked([this](const ServerRequest& request) {
         const QJsonObject body = request.json();
         for (qsizetype i = 0; i < m_demoProducts.size(); ++i) {
             QJsonObject product = m_demoProducts.at(i).toObject();
@@ -98,13 +98,13 @@ void FakeStorePlatform::installDemoRetail()
                 product.insert(QStringLiteral("priceCents"), qRound(price.toDouble() * 100));
             }
             m_demoProducts[i] = product;
-            return FakeReply::json(ok(QJsonObject { { QStringLiteral("product"), product } }));
+            return ServerReply::json(ok(QJsonObject { { QStringLiteral("product"), product } }));
         }
         return rejection(QStringLiteral("商品不存在"));
     }));
 }
 
-FakeReply FakeStorePlatform::demoRetailLookup(const RecordedRequest& request) const
+ServerReply StorePlatformServer::demoRetailLookup(const ServerRequest& request) const
 {
     const QUrlQuery query(request.query);
     const QString barcode = query.queryItemValue(QStringLiteral("barcode"), QUrl::FullyDecoded);
@@ -118,10 +118,10 @@ FakeReply FakeStorePlatform::demoRetailLookup(const RecordedRequest& request) co
         if (matches)
             found.append(product);
     }
-    return FakeReply::json(ok(QJsonObject { { QStringLiteral("records"), found } }));
+    return ServerReply::json(ok(QJsonObject { { QStringLiteral("records"), found } }));
 }
 
-FakeReply FakeStorePlatform::demoRetailQuote(const RecordedRequest& request) const
+ServerReply StorePlatformServer::demoRetailQuote(const ServerRequest& request) const
 {
     const QJsonObject body = request.json();
     qint64 total = 0;
@@ -140,15 +140,15 @@ FakeReply FakeStorePlatform::demoRetailQuote(const RecordedRequest& request) con
         { QStringLiteral("needPaymentCode"), amount - balance > 0 } };
     if (balance > 0)
         quote.insert(QStringLiteral("balancePlan"), QJsonObject { { QStringLiteral("balanceAmountCents"), balance } });
-    return FakeReply::json(ok(quote));
+    return ServerReply::json(ok(quote));
 }
 
-FakeReply FakeStorePlatform::demoRetailPay(const RecordedRequest& request)
+ServerReply StorePlatformServer::demoRetailPay(const ServerRequest& request)
 {
     // A pay sent again under its key is the same payment: its order as it stands.
     const QString key = request.json().value(QStringLiteral("idempotencyKey")).toString();
     if (const auto known = m_demoRetailByKey.constFind(key); !key.isEmpty() && known != m_demoRetailByKey.cend())
-        return FakeReply::json(
+        return ServerReply::json(
             ok(QJsonObject { { QStringLiteral("paid"), true }, { QStringLiteral("order"), *known } }));
     const QString orderNo = QStringLiteral("ZR%1").arg(20260000 + ++m_demoRetailSerial);
     const QJsonObject quote
@@ -158,24 +158,18 @@ FakeReply FakeStorePlatform::demoRetailPay(const RecordedRequest& request)
         { QStringLiteral("status"), QStringLiteral("paid") }, { QStringLiteral("payAmount"), amount },
         { QStringLiteral("productName"), QStringLiteral("线下零售") } };
     // The customer confirms on the phone: the order settles on its first poll.
-    route(QStringLiteral("api/open/v1/cashier/orders/") + orderNo, [this, order](const RecordedRequest& poll) {
+    route(QStringLiteral("api/open/v1/cashier/orders/") + orderNo, [this, order](const ServerRequest& poll) {
         if (const QString problem = openRequestProblem(poll); !problem.isEmpty())
             return rejection(problem);
-        return FakeReply::json(
+        return ServerReply::json(
             ok(QJsonObject { { QStringLiteral("paid"), true }, { QStringLiteral("order"), order } }));
     });
     if (!key.isEmpty())
         m_demoRetailByKey.insert(key, order);
     // The customer is charged and a proxy times out on the way back: the station never hears of it.
-    if (request.json().value(QStringLiteral("paymentCode")).toString() == QLatin1String(demoRetailLostAnswerCode)) {
-        FakeReply lost;
-        lost.status = 504;
-        lost.contentType = "text/html";
-        lost.body = "<html><head><title>504 Gateway Time-out</title></head><body><h1>504 Gateway Time-out</h1>"
-                    "<hr>nginx</body></html>";
-        return lost;
-    }
+    if (request.json().value(QStringLiteral("paymentCode")).toString() == QLatin1String(demoRetailLostAnswerCode))
+        return ServerReply::gatewayTimeout();
     QJsonObject pending = order;
     pending.insert(QStringLiteral("status"), QStringLiteral("pending"));
-    return FakeReply::json(ok(QJsonObject { { QStringLiteral("order"), pending } }));
+    return ServerReply::json(ok(QJsonObject { { QStringLiteral("order"), pending } }));
 }

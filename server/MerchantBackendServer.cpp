@@ -1,4 +1,4 @@
-#include "FakeBackend.h"
+#include "MerchantBackendServer.h"
 
 #include <QDateTime>
 #include <QHttpServer>
@@ -15,7 +15,7 @@
 namespace {
 
 // The WebSocket server's own listener (the server keeps another, unused, internal one).
-const QString webSocketListenerName = QStringLiteral("fake-backend-listener");
+const QString webSocketListenerName = QStringLiteral("backend-server-listener");
 
 QString routeKey(const QByteArray& method, const QString& path)
 {
@@ -54,9 +54,19 @@ QByteArray httpDate(qint64 epochMs)
 
 } // namespace
 
-FakeReply FakeReply::json(const QJsonValue& value, int status, int delayMs)
+ServerReply ServerReply::gatewayTimeout()
 {
-    FakeReply reply;
+    ServerReply page;
+    page.status = 504;
+    page.contentType = "text/html";
+    page.body = "<html><head><title>504 Gateway Time-out</title></head><body><center><h1>504 Gateway "
+                "Time-out</h1></center><hr><center>nginx</center></body></html>";
+    return page;
+}
+
+ServerReply ServerReply::json(const QJsonValue& value, int status, int delayMs)
+{
+    ServerReply reply;
     reply.status = status;
     reply.delayMs = delayMs;
     if (value.isObject())
@@ -68,15 +78,15 @@ FakeReply FakeReply::json(const QJsonValue& value, int status, int delayMs)
     return reply;
 }
 
-FakeBackend::FakeBackend(QObject* parent)
+MerchantBackendServer::MerchantBackendServer(QObject* parent)
     : QObject(parent)
     , m_http(std::make_unique<QHttpServer>())
     , m_webSocketServer(
-          std::make_unique<QWebSocketServer>(QStringLiteral("fake-backend"), QWebSocketServer::NonSecureMode))
+          std::make_unique<QWebSocketServer>(QStringLiteral("backend-server"), QWebSocketServer::NonSecureMode))
 {
-    // Every request goes through one catch-all so that it is recorded whatever its path.
+    // Every request goes through one catch-all so that it is seen whatever its path.
     m_http->setMissingHandler([this](const QHttpServerRequest& request, QHttpServerResponder&& responder) {
-        RecordedRequest recorded;
+        ServerRequest recorded;
         recorded.method = methodName(request.method());
         recorded.path = request.url().path();
         recorded.encodedPath = request.url().path(QUrl::FullyEncoded);
@@ -87,7 +97,7 @@ FakeBackend::FakeBackend(QObject* parent)
         auto shared = std::make_shared<QHttpServerResponder>(std::move(responder));
         QPointer<QTcpSocket> socket = shared->socket();
         recorded.clientPort = socket ? socket->peerPort() : 0;
-        handle(recorded, [this, shared, socket](const FakeReply& reply) {
+        handle(recorded, [this, shared, socket](const ServerReply& reply) {
             if (!socket || socket->state() != QAbstractSocket::ConnectedState)
                 return; // the client gave up while the reply was delayed
             if (reply.closeConnection) {
@@ -132,10 +142,7 @@ FakeBackend::FakeBackend(QObject* parent)
         while (QWebSocket* client = m_webSocketServer->nextPendingConnection()) {
             client->setParent(this);
             m_clients.append(client);
-            m_webSocketUrls.append(client->requestUrl());
             connect(client, &QWebSocket::textMessageReceived, this, [this, client](const QString& text) {
-                if (m_recording)
-                    m_webSocketMessages.append(text);
                 emit webSocketTextReceived(text);
                 answerPushMessage(client, text);
             });
@@ -145,12 +152,12 @@ FakeBackend::FakeBackend(QObject* parent)
     });
 }
 
-FakeBackend::~FakeBackend()
+MerchantBackendServer::~MerchantBackendServer()
 {
     closeWebSocketClients();
 }
 
-bool FakeBackend::start(quint16 httpPort, quint16 webSocketPort)
+bool MerchantBackendServer::start(quint16 httpPort, quint16 webSocketPort)
 {
     m_httpPort = m_http->listen(QHostAddress::LocalHost, httpPort);
     if (m_httpPort == 0)
@@ -162,60 +169,50 @@ bool FakeBackend::start(quint16 httpPort, quint16 webSocketPort)
     return true;
 }
 
-qint64 FakeBackend::nowMs() const
+qint64 MerchantBackendServer::nowMs() const
 {
     return QDateTime::currentMSecsSinceEpoch() + m_clockOffsetMs;
 }
 
-QUrl FakeBackend::baseUrl() const
+QUrl MerchantBackendServer::baseUrl() const
 {
     return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(m_httpPort));
 }
 
-QUrl FakeBackend::webSocketUrl() const
+QUrl MerchantBackendServer::webSocketUrl() const
 {
     return QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(m_webSocketPort));
 }
 
-void FakeBackend::setRoute(const QByteArray& method, const QString& path, const FakeReply& reply)
+void MerchantBackendServer::setRoute(const QByteArray& method, const QString& path, const ServerReply& reply)
 {
-    setHandler(method, path, [reply](const RecordedRequest&) { return reply; });
+    setHandler(method, path, [reply](const ServerRequest&) { return reply; });
 }
 
-void FakeBackend::setJsonRoute(
+void MerchantBackendServer::setJsonRoute(
     const QByteArray& method, const QString& path, const QJsonValue& body, int status, int delayMs)
 {
-    setRoute(method, path, FakeReply::json(body, status, delayMs));
+    setRoute(method, path, ServerReply::json(body, status, delayMs));
 }
 
-void FakeBackend::setHandler(const QByteArray& method, const QString& path, Handler handler)
+void MerchantBackendServer::setHandler(const QByteArray& method, const QString& path, Handler handler)
 {
-    setDeferredHandler(method, path, [handler = std::move(handler)](const RecordedRequest& request, Responder respond) {
-        respond(handler(request));
-    });
+    setDeferredHandler(method, path,
+        [handler = std::move(handler)](const ServerRequest& request, Responder respond) { respond(handler(request)); });
 }
 
-void FakeBackend::setDeferredHandler(const QByteArray& method, const QString& path, DeferredHandler handler)
+void MerchantBackendServer::setDeferredHandler(const QByteArray& method, const QString& path, DeferredHandler handler)
 {
     m_routes.insert(routeKey(method, path), std::move(handler));
 }
 
-void FakeBackend::removeRoute(const QByteArray& method, const QString& path)
+void MerchantBackendServer::removeRoute(const QByteArray& method, const QString& path)
 {
     m_routes.remove(routeKey(method, path));
 }
 
-QList<RecordedRequest> FakeBackend::requestsTo(const QString& path) const
-{
-    QList<RecordedRequest> result;
-    for (const RecordedRequest& request : m_requests) {
-        if (request.path == path)
-            result.append(request);
-    }
-    return result;
-}
-
-FakeBackend::DeferredHandler FakeBackend::findHandler(const QByteArray& method, const QString& path) const
+MerchantBackendServer::DeferredHandler MerchantBackendServer::findHandler(
+    const QByteArray& method, const QString& path) const
 {
     if (auto it = m_routes.constFind(routeKey(method, path)); it != m_routes.constEnd())
         return it.value();
@@ -224,35 +221,17 @@ FakeBackend::DeferredHandler FakeBackend::findHandler(const QByteArray& method, 
     return {};
 }
 
-void FakeBackend::handle(const RecordedRequest& request, std::function<void(const FakeReply&)> respond)
+void MerchantBackendServer::filterAnswer(const ServerRequest&, Responder&)
 {
-    if (m_recording)
-        m_requests.append(request);
+}
+
+void MerchantBackendServer::handle(const ServerRequest& request, std::function<void(const ServerReply&)> respond)
+{
+    filterAnswer(request, respond);
     emit requestReceived(request);
-    if (m_dropNextAnswer.remove(request.path)) {
-        respond = [respond = std::move(respond)](FakeReply reply) {
-            reply.closeConnection = true;
-            respond(reply);
-        };
-    } else if (m_stallNextAnswer.remove(request.path)) {
-        respond = [respond = std::move(respond)](FakeReply reply) {
-            reply.stallHalfway = true;
-            respond(reply);
-        };
-    } else if (m_cutNextAnswer.remove(request.path)) {
-        respond = [respond = std::move(respond)](FakeReply reply) {
-            reply.cutUnlengthed = true;
-            respond(reply);
-        };
-    } else if (const auto replaced = m_replacedNextAnswer.constFind(request.path);
-               replaced != m_replacedNextAnswer.constEnd()) {
-        // Sent when the route has answered, as a proxy forwards only once the backend is done.
-        respond = [respond = std::move(respond), page = replaced.value()](const FakeReply&) { respond(page); };
-        m_replacedNextAnswer.erase(replaced);
-    }
 
     // A held responder may be called after the backend is gone.
-    const Responder delayed = [guard = QPointer<FakeBackend>(this), respond](const FakeReply& reply) {
+    const Responder delayed = [guard = QPointer<MerchantBackendServer>(this), respond](const ServerReply& reply) {
         if (!guard)
             return;
         if (reply.delayMs > 0)
@@ -268,12 +247,12 @@ void FakeBackend::handle(const RecordedRequest& request, std::function<void(cons
         m_fallback(request, delayed);
         return;
     }
-    delayed(FakeReply::json(
+    delayed(ServerReply::json(
         QJsonObject { { QStringLiteral("code"), 404 }, { QStringLiteral("message"), QStringLiteral("no route") } },
         404));
 }
 
-int FakeBackend::webSocketClientCount() const
+int MerchantBackendServer::webSocketClientCount() const
 {
     int count = 0;
     for (const auto& client : m_clients) {
@@ -283,7 +262,7 @@ int FakeBackend::webSocketClientCount() const
     return count;
 }
 
-int FakeBackend::pushText(const QString& text)
+int MerchantBackendServer::pushText(const QString& text)
 {
     int sent = 0;
     for (const auto& client : m_clients) {
@@ -295,7 +274,7 @@ int FakeBackend::pushText(const QString& text)
     return sent;
 }
 
-void FakeBackend::closeWebSocketClients()
+void MerchantBackendServer::closeWebSocketClients()
 {
     for (const auto& client : m_clients) {
         if (client)
@@ -304,18 +283,18 @@ void FakeBackend::closeWebSocketClients()
     m_clients.clear();
 }
 
-void FakeBackend::enableAdminRoutes()
+void MerchantBackendServer::enableAdminRoutes()
 {
-    setHandler("POST", QStringLiteral("/__admin/push"), [this](const RecordedRequest& request) {
+    setHandler("POST", QStringLiteral("/__admin/push"), [this](const ServerRequest& request) {
         const QString frame = QString::fromUtf8(request.body).trimmed();
         const int sent = frame.isEmpty() ? 0 : pushText(frame);
-        return FakeReply::json(QJsonObject { { QStringLiteral("code"), frame.isEmpty() ? 400 : 0 },
-                                   { QStringLiteral("delivered"), sent } },
+        return ServerReply::json(QJsonObject { { QStringLiteral("code"), frame.isEmpty() ? 400 : 0 },
+                                     { QStringLiteral("delivered"), sent } },
             frame.isEmpty() ? 400 : 200);
     });
 }
 
-void FakeBackend::answerPushMessage(QWebSocket* client, const QString& text)
+void MerchantBackendServer::answerPushMessage(QWebSocket* client, const QString& text)
 {
     if (!m_pushAnswer)
         return;

@@ -1,7 +1,7 @@
 // The demo store platform's after-sales, appointments and order refunds: a few requests and
 // appointments that change as the station processes them, one paid order to refund with its
 // preview, its WeChat verification (confirmed on the third poll) and the refund records made.
-#include "FakeStorePlatform.h"
+#include "StorePlatformServer.h"
 
 #include <QHash>
 #include <QJsonDocument>
@@ -28,7 +28,7 @@ QString demoYuan(int cents)
 }
 
 // The records whose status matches (all for none) and whose text holds the keyword.
-QJsonArray demoFiltered(const QJsonArray& records, const RecordedRequest& request)
+QJsonArray demoFiltered(const QJsonArray& records, const ServerRequest& request)
 {
     const QUrlQuery query(request.query);
     const QString status = query.queryItemValue(QStringLiteral("status"), QUrl::FullyDecoded);
@@ -59,7 +59,7 @@ QString demoStatusText(const QString& status)
 
 } // namespace
 
-void FakeStorePlatform::installDemoBusiness()
+void StorePlatformServer::installDemoBusiness()
 {
     // The demo account also manages appointments.
     const QString account = QString::fromLatin1(demoAccount);
@@ -104,27 +104,28 @@ void FakeStorePlatform::installDemoBusiness()
         { QStringLiteral("roomName"), QStringLiteral("A3") } } };
     m_demoRefunds = QJsonArray();
 
-    const auto checked = [this](std::function<FakeReply(const RecordedRequest&)> answer) {
-        return [this, answer = std::move(answer)](const RecordedRequest& request) {
+    const auto checked = [this](std::function<ServerReply(const ServerRequest&)> answer) {
+        return [this, answer = std::move(answer)](const ServerRequest& request) {
             if (const QString problem = openRequestProblem(request); !problem.isEmpty())
                 return rejection(problem);
             return answer(request);
         };
     };
-    route(QStringLiteral("api/open/v1/after-sales"), checked([this](const RecordedRequest& request) {
-        return FakeReply::json(
+    route(QStringLiteral("api/open/v1/after-sales"), checked([this](const ServerRequest& request) {
+        return ServerReply::json(
             ok(QJsonObject { { QStringLiteral("records"), demoFiltered(m_demoAfterSales, request) } }));
     }));
-    route(QStringLiteral("api/open/v1/appointments"), checked([this](const RecordedRequest& request) {
-        return FakeReply::json(
+    route(QStringLiteral("api/open/v1/appointments"), checked([this](const ServerRequest& request) {
+        return ServerReply::json(
             ok(QJsonObject { { QStringLiteral("records"), demoFiltered(m_demoAppointments, request) } }));
     }));
-    route(QStringLiteral("api/open/v1/refunds"), checked([this](const RecordedRequest& request) {
-        return FakeReply::json(ok(QJsonObject { { QStringLiteral("records"), demoFiltered(m_demoRefunds, request) } }));
+    route(QStringLiteral("api/open/v1/refunds"), checked([this](const ServerRequest& request) {
+        return ServerReply::json(
+            ok(QJsonObject { { QStringLiteral("records"), demoFiltered(m_demoRefunds, request) } }));
     }));
     // One record: a GET shows it, a PATCH moves it on ("status" for a request, "action" for an appointment).
     const auto recordRoute = [this, checked](QJsonArray* records, int index, const QString& path) {
-        route(path, checked([this, records, index](const RecordedRequest& request) {
+        route(path, checked([this, records, index](const ServerRequest& request) {
             QJsonObject record = records->at(index).toObject();
             if (request.method == "PATCH") {
                 const QJsonObject body = request.json();
@@ -146,7 +147,7 @@ void FakeStorePlatform::installDemoBusiness()
                 }
                 records->replace(index, record);
             }
-            return FakeReply::json(ok(record));
+            return ServerReply::json(ok(record));
         }));
     };
     recordRoute(&m_demoAfterSales, 0, QStringLiteral("api/open/v1/after-sales/AS-DEMO-1"));
@@ -154,26 +155,26 @@ void FakeStorePlatform::installDemoBusiness()
     recordRoute(&m_demoAppointments, 0, QStringLiteral("api/open/v1/appointments/AP-DEMO-1"));
 
     const QString orderPath = QStringLiteral("api/open/v1/orders/%1/").arg(demoRefundOrderId);
-    route(orderPath + QStringLiteral("refund-preview"), checked([](const RecordedRequest& request) {
+    route(orderPath + QStringLiteral("refund-preview"), checked([](const ServerRequest& request) {
         const int asked = QUrlQuery(request.query).queryItemValue(QStringLiteral("quantity")).toInt();
         const int quantity = std::clamp(asked, 1, 2);
-        return FakeReply::json(ok(
+        return ServerReply::json(ok(
             QJsonObject { { QStringLiteral("targetQuantity"), quantity }, { QStringLiteral("refundableQuantity"), 2 },
                 { QStringLiteral("recommendedRefundAmount"), demoYuan(quantity * demoRefundUnitCents) },
                 { QStringLiteral("maxRefundAmount"), demoYuan(quantity * demoRefundUnitCents) },
                 { QStringLiteral("verification"), QJsonObject { { QStringLiteral("forceWechatScan"), false } } } }));
     }));
-    route(orderPath + QStringLiteral("refund-verification/qr"), checked([this](const RecordedRequest&) {
+    route(orderPath + QStringLiteral("refund-verification/qr"), checked([this](const ServerRequest&) {
         m_demoRefundPolls = 0;
-        return FakeReply::json(ok(QJsonObject { { QStringLiteral("challengeId"), demoRefundChallenge },
+        return ServerReply::json(ok(QJsonObject { { QStringLiteral("challengeId"), demoRefundChallenge },
             { QStringLiteral("qrCode"), QStringLiteral("zelmart-refund:") + demoRefundChallenge } }));
     }));
     route(orderPath + QStringLiteral("refund-verification/%1/status").arg(demoRefundChallenge),
-        checked([this](const RecordedRequest&) {
-            return FakeReply::json(ok(QJsonObject { { QStringLiteral("status"),
+        checked([this](const ServerRequest&) {
+            return ServerReply::json(ok(QJsonObject { { QStringLiteral("status"),
                 ++m_demoRefundPolls >= 3 ? QStringLiteral("confirmed") : QStringLiteral("waiting") } }));
         }));
-    route(orderPath + QStringLiteral("refunds"), checked([this](const RecordedRequest& request) {
+    route(orderPath + QStringLiteral("refunds"), checked([this](const ServerRequest& request) {
         const QJsonObject body = request.json();
         const QJsonObject verification = body.value(QStringLiteral("verification")).toObject();
         const bool byScan = verification.value(QStringLiteral("type")).toString() == QStringLiteral("wechat_qr")
@@ -195,7 +196,7 @@ void FakeStorePlatform::installDemoBusiness()
             request.insert(QStringLiteral("statusText"), demoStatusText(QStringLiteral("completed")));
             m_demoAfterSales.replace(i, request);
         }
-        return FakeReply::json(
+        return ServerReply::json(
             ok(keepDemoRefund({ { QStringLiteral("orderNo"), demoRefundOrderId },
                                   { QStringLiteral("productName"), QStringLiteral("双人下午茶套餐") },
                                   { QStringLiteral("amount"), body.value(QStringLiteral("amount")) },
