@@ -394,6 +394,9 @@ int runCashierApplication(int argc, char* argv[], const char* rootQmlUrl)
     const QString damagedUnknownPayments = unknownPaymentStore.setAsideDamagedFile();
     if (!damagedUnknownPayments.isEmpty())
         settingsController.noteDamagedUnknownPaymentStore(damagedUnknownPayments);
+    // The counter sale's unknown pay, set aside as the group-buy controller was built.
+    if (const QString damaged = groupBuyController.zelRetailDamagedUnknownPayCopy(); !damaged.isEmpty())
+        settingsController.noteDamagedUnknownPaymentStore(damaged);
     // Wiring: session resets, subscription sync, the 30 s terminal check and session recovery.
     SessionWiring sessionWiring(loginController, paymentController, fixedQrController, settingsController,
         transactionSubscriptionService, notificationPipeline);
