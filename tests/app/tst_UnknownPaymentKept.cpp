@@ -48,11 +48,12 @@ struct KeptStation {
         : auth(session.client.get(), session.tokens.get())
         , login(&auth)
         , repository(session.client.get(), 0, false)
-        , payment(&repository, session.settings.get())
+        , payment(&repository, session.settings.get(), backendClock)
         , fixedQr(session.client.get(), session.tokens.get())
         , settingsStore(session.settings.get(), session.folders.root() + u"/config.json"_s)
         , settings(&settingsStore, settingsStore.load(defaultSettings()))
-        , subscription(QUrl(session.backend.webSocketUrl().toString() + u"/ws/main"_s), session.tokens.get())
+        , subscription(
+              QUrl(session.backend.webSocketUrl().toString() + u"/ws/main"_s), session.tokens.get(), backendClock)
         , unknownPayments(storePath)
     {
         NotificationPipeline::Dependencies deps;
@@ -77,6 +78,9 @@ struct KeptStation {
         subscription.stopSubscription();
     }
 
+    // No answer feeds it, so the station's clock stands in: the notify ids here are this computer's
+    // time to the millisecond, which the Date of an answer, whole seconds, is not.
+    BackendClock backendClock;
     AuthRepository auth;
     LoginController login;
     TransactionRepository repository;
