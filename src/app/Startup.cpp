@@ -302,8 +302,7 @@ int runCashierApplication(int argc, char* argv[], const char* rootQmlUrl)
     GroupBuyController groupBuyController(services->groupBuyRepository(), &settings);
     OrderController orderController(services->orderRepository(), services->printService());
     orderController.setRefundGrant(&refundGrant);
-    QtHttpClient fixedQrHttpClient(snapshot.apiBaseUrl());
-    FixedQrController fixedQrController(&fixedQrHttpClient, services->tokenStore());
+    FixedQrController fixedQrController(services->fixedQrClient(), services->tokenStore());
     QObject::connect(&loginController, &LoginController::accountChanged, &fixedQrController, &FixedQrController::reset);
     QObject::connect(
         &loginController, &LoginController::authenticatedChanged, &fixedQrController, &FixedQrController::reset);
