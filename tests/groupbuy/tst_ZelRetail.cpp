@@ -161,8 +161,6 @@ private slots:
     void unknownPaySurvivesRestart();
     void damagedKeptPayIsSetAside_data();
     void damagedKeptPayIsSetAside();
-    void soundKeptPayFileStays_data();
-    void soundKeptPayFileStays();
     void restartedLookupNamesTheAmount_data();
     void restartedLookupNamesTheAmount();
     void quotedAmountOutOfRange_data();
@@ -721,28 +719,34 @@ QStringList setAsideCopies(const QString& path)
 
 // A file in the kept pay's place that the store did not write whole: the start sets it aside as it
 // was, says where, and a pay that could still be read stays on screen; the next pay writes anew
-// beside the copy, never over it.
+// beside the copy, never over it. What the store itself leaves is no damage: nothing moved, nothing said.
 void tst_ZelRetail::damagedKeptPayIsSetAside_data()
 {
     QTest::addColumn<QByteArray>("planted"); // empty: a link to another file
+    QTest::addColumn<bool>("damaged");
     QTest::addColumn<bool>("payReadable");
     const QByteArray sound = keptPayFile(keptWaterPay(190));
-    QTest::newRow("garbage") << QByteArray("\x01\x02 not json at all") << false;
-    QTest::newRow("cut short") << sound.left(sound.size() / 2) << false;
-    QTest::newRow("link to another file") << QByteArray() << false;
+    QTest::newRow("nothing kept any more") << QByteArray(R"({"version":1})") << false << false;
+    QTest::newRow("a pay without a quote") << keptPayFile(keptWaterPay()) << false << true;
+    QTest::newRow("a pay with its amount") << sound << false << true;
+    QTest::newRow("garbage") << QByteArray("\x01\x02 not json at all") << true << false;
+    QTest::newRow("cut short") << sound.left(sound.size() / 2) << true << false;
+    QTest::newRow("link to another file") << QByteArray() << true << false;
     QTest::newRow("JSON whose pay has no key") << keptPayFile(QJsonObject { { u"body"_s,
         QJsonObject {
             { u"storeId"_s, u"s-1"_s }, { u"items"_s, QJsonArray { QJsonObject { { u"productId"_s, u"A"_s } } } } } } })
-                                               << false;
-    QTest::newRow("JSON whose pay is no object") << QByteArray(R"({"version":1,"pay":"key-1"})") << false;
+                                               << true << false;
+    QTest::newRow("JSON whose pay is no object") << QByteArray(R"({"version":1,"pay":"key-1"})") << true << false;
     QTest::newRow("another layout")
-        << QJsonDocument(QJsonObject { { u"version"_s, 7 }, { u"pay"_s, keptWaterPay(190) } }).toJson() << false;
-    QTest::newRow("amount of no sale") << keptPayFile(keptWaterPay(-190)) << true;
+        << QJsonDocument(QJsonObject { { u"version"_s, 7 }, { u"pay"_s, keptWaterPay(190) } }).toJson() << true
+        << false;
+    QTest::newRow("amount of no sale") << keptPayFile(keptWaterPay(-190)) << true << true;
 }
 
 void tst_ZelRetail::damagedKeptPayIsSetAside()
 {
     QFETCH(QByteArray, planted);
+    QFETCH(bool, damaged);
     QFETCH(bool, payReadable);
     ZelFixture zel;
     QVERIFY(zel.isValid());
@@ -759,7 +763,14 @@ void tst_ZelRetail::damagedKeptPayIsSetAside()
 
     std::unique_ptr<GroupBuyRepository> repository = zel.makeRepository();
     GroupBuyController controller { repository.get(), zel.settings.get() };
+    QCOMPARE(controller.zelRetailPaymentUnknown(), payReadable);
     const QStringList copies = setAsideCopies(path);
+    if (!damaged) {
+        QCOMPARE(controller.zelRetailDamagedUnknownPayCopy(), QString());
+        QVERIFY(copies.isEmpty());
+        QCOMPARE(readFileBytes(path), planted);
+        return;
+    }
     QCOMPARE(copies.size(), 1);
     const QString copy = QFileInfo(path).absolutePath() + u'/' + copies.first();
     QCOMPARE(controller.zelRetailDamagedUnknownPayCopy(), copy);
@@ -771,7 +782,6 @@ void tst_ZelRetail::damagedKeptPayIsSetAside()
         QCOMPARE(readFileBytes(copy), planted);
         QCOMPARE(fileMode(copy), 0600);
     }
-    QCOMPARE(controller.zelRetailPaymentUnknown(), payReadable);
     if (payReadable)
         QCOMPARE(controller.zelRetailUnknownPaymentText(), u"有一笔商品收款结果未知"_s);
     // What could be read is where the station looks for it, in the store's own shape.
@@ -795,33 +805,6 @@ void tst_ZelRetail::damagedKeptPayIsSetAside()
     GroupBuyController again { repository.get(), zel.settings.get() };
     QCOMPARE(again.zelRetailDamagedUnknownPayCopy(), QString());
     QCOMPARE(setAsideCopies(path), copies);
-}
-
-// What the store itself leaves is no damage: nothing is moved and nothing is said.
-void tst_ZelRetail::soundKeptPayFileStays_data()
-{
-    QTest::addColumn<QByteArray>("planted");
-    QTest::addColumn<bool>("payKept");
-    QTest::newRow("nothing kept any more") << QByteArray(R"({"version":1})") << false;
-    QTest::newRow("a pay without a quote") << keptPayFile(keptWaterPay()) << true;
-    QTest::newRow("a pay with its amount") << keptPayFile(keptWaterPay(190)) << true;
-}
-
-void tst_ZelRetail::soundKeptPayFileStays()
-{
-    QFETCH(QByteArray, planted);
-    QFETCH(bool, payKept);
-    ZelFixture zel;
-    QVERIFY(zel.isValid());
-    const QString path = keptPayPath();
-    QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
-    QVERIFY(writeFile(path, planted));
-    std::unique_ptr<GroupBuyRepository> repository = zel.makeRepository();
-    GroupBuyController controller { repository.get(), zel.settings.get() };
-    QCOMPARE(controller.zelRetailDamagedUnknownPayCopy(), QString());
-    QVERIFY(setAsideCopies(path).isEmpty());
-    QCOMPARE(readFileBytes(path), planted);
-    QCOMPARE(controller.zelRetailPaymentUnknown(), payKept);
 }
 
 // A restarted station has no cart: the sale it settles by the lookup is named by the amount kept
