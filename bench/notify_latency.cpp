@@ -13,6 +13,7 @@
 #include "FakeSpeechAudioPlayer.h"
 #include "NotificationPipeline.h"
 #include "RealVoiceCacheFill.h"
+#include "backend/BackendClock.h"
 #include "core/PersistentLog.h"
 #include "printing/PrintService.h"
 #include "push/TransactionSubscriptionService.h"
@@ -166,7 +167,7 @@ public:
         });
 
         subscription = std::make_unique<TransactionSubscriptionService>(
-            QUrl(server.webSocketUrl().toString() + u"/ws/main"_s), tokens.get());
+            QUrl(server.webSocketUrl().toString() + u"/ws/main"_s), tokens.get(), backendClock);
         NotificationPipeline::Dependencies deps;
         deps.settingsStore = store.get();
         deps.subscription = subscription.get();
@@ -266,6 +267,8 @@ public:
     std::unique_ptr<QSettings> settings;
     std::unique_ptr<SettingsStore> store;
     std::unique_ptr<TokenStore> tokens;
+    // No answer of the push link tells the backend's time: the station's clock stands in.
+    BackendClock backendClock;
     FakeBackend server;
     StampingPrintService printer;
     std::unique_ptr<TransactionSubscriptionService> subscription;
@@ -380,7 +383,9 @@ FirstAck measureFirstAckWithDefaultSpeech()
         },
         Qt::BlockingQueuedConnection);
 
-    TransactionSubscriptionService subscription(QUrl(server->webSocketUrl().toString() + u"/ws/main"_s), &tokens);
+    const BackendClock backendClock;
+    TransactionSubscriptionService subscription(
+        QUrl(server->webSocketUrl().toString() + u"/ws/main"_s), &tokens, backendClock);
     NotificationPipeline::Dependencies deps;
     deps.settingsStore = &store;
     deps.settingsController = &settingsController;

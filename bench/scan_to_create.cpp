@@ -10,6 +10,7 @@
 #include "PageBench.h"
 #include "ScannerBoxTimings.h"
 #include "SerialPeer.h"
+#include "backend/BackendClock.h"
 #include "backend/QtHttpClient.h"
 #include "backend/TransactionRepository.h"
 #include "payment/CashierController.h"
@@ -52,9 +53,11 @@ int main(int argc, char** argv)
 
     QTemporaryDir folder;
     QSettings settings(folder.filePath(u"station.ini"_s), QSettings::IniFormat);
+    BackendClock backendClock;
     QtHttpClient client(QUrl(backend.baseUrl().toString() + u"/"_s));
+    client.setBackendClock(&backendClock);
     TransactionRepository transactions(&client);
-    PaymentController payment(&transactions, &settings);
+    PaymentController payment(&transactions, &settings, backendClock);
     CashierController cashier;
     if (!payment.loadTerminals() || !payment.selectTerminal(9))
         qFatal("no payment terminal on the fake backend");

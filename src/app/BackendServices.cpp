@@ -192,6 +192,8 @@ std::unique_ptr<BackendServices> createBackendServices(const SettingsRecord& sna
         std::move(tokenStore), std::move(authRepository), std::move(paymentRepository), std::move(pushClient),
         std::move(pushService), std::move(printSink), std::move(printService), std::move(speechSink),
         std::move(speechService));
+    services->m_fixedQrClient = std::make_unique<QtHttpClient>(snapshot.apiBaseUrl());
+    services->m_fixedQrClient->setBackendClock(&services->m_backendClock);
     services->m_pushEndpoint = snapshot.pushEndpointUrl();
     services->m_pushSecret = snapshot.pushSecret().toUtf8();
     services->m_logFileStore = std::make_unique<LogFileStore>(defaultPersistentLogDirectory());

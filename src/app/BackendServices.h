@@ -67,6 +67,9 @@ public:
     // The station's one notion of the backend's time, set from the plain client's answers (the login,
     // the token refresh and every API call go through it).
     const BackendClock& backendClock() const { return m_backendClock; }
+    // The fixed QR codes' calls go on a client of their own, so that they never wait for a payment's
+    // blocking call; its answers tell the backend's time like the plain client's.
+    QtHttpClient* fixedQrClient() const { return m_fixedQrClient.get(); }
     AuthenticatedHttpClient* authenticatedClient() const { return m_authenticatedClient.get(); }
     QUrl pushEndpoint() const { return m_pushEndpoint; }
     QByteArray pushSecret() const { return m_pushSecret; }
@@ -77,6 +80,7 @@ private:
     // Destroyed in reverse declaration order, consumers before what they use.
     BackendClock m_backendClock;
     std::unique_ptr<QtHttpClient> m_plainClient;
+    std::unique_ptr<QtHttpClient> m_fixedQrClient;
     std::unique_ptr<AuthenticatedHttpClient> m_authenticatedClient;
     std::unique_ptr<TokenStore> m_tokenStore;
     std::unique_ptr<AuthRepository> m_authRepository;

@@ -302,8 +302,7 @@ int runCashierApplication(int argc, char* argv[], const char* rootQmlUrl)
     GroupBuyController groupBuyController(services->groupBuyRepository(), &settings);
     OrderController orderController(services->orderRepository(), services->printService());
     orderController.setRefundGrant(&refundGrant);
-    QtHttpClient fixedQrHttpClient(snapshot.apiBaseUrl());
-    FixedQrController fixedQrController(&fixedQrHttpClient, services->tokenStore());
+    FixedQrController fixedQrController(services->fixedQrClient(), services->tokenStore());
     QObject::connect(&loginController, &LoginController::accountChanged, &fixedQrController, &FixedQrController::reset);
     QObject::connect(
         &loginController, &LoginController::authenticatedChanged, &fixedQrController, &FixedQrController::reset);
@@ -394,6 +393,9 @@ int runCashierApplication(int argc, char* argv[], const char* rootQmlUrl)
     const QString damagedUnknownPayments = unknownPaymentStore.setAsideDamagedFile();
     if (!damagedUnknownPayments.isEmpty())
         settingsController.noteDamagedUnknownPaymentStore(damagedUnknownPayments);
+    // The counter sale's unknown pay, set aside as the group-buy controller was built.
+    if (const QString damaged = groupBuyController.zelRetailDamagedUnknownPayCopy(); !damaged.isEmpty())
+        settingsController.noteDamagedUnknownPaymentStore(damaged);
     // Wiring: session resets, subscription sync, the 30 s terminal check and session recovery.
     SessionWiring sessionWiring(loginController, paymentController, fixedQrController, settingsController,
         transactionSubscriptionService, notificationPipeline);

@@ -47,12 +47,6 @@ BackendClock::BackendClock(const Clock* station, std::function<qint64()> monoton
 {
 }
 
-const BackendClock& BackendClock::stationOnly()
-{
-    static const BackendClock clock;
-    return clock;
-}
-
 bool BackendClock::noteDateHeader(QByteArrayView value)
 {
     const std::optional<qint64> time = parseHttpDate(value);

@@ -56,9 +56,6 @@ public:
     // "Sun, 06 Nov 1994 08:49:37 GMT" in epoch milliseconds.
     static std::optional<qint64> parseHttpDate(QByteArrayView value);
 
-    // A clock that no answer ever reaches: the station's clock, for objects built without one.
-    static const BackendClock& stationOnly();
-
 private:
     qint64 monotonicMs() const { return m_monotonic(); }
     qint64 reckonedAt(qint64 monotonicMs) const;

@@ -160,6 +160,9 @@ QString QtHttpClient::networkErrorMessage(
         return QStringLiteral("网络连接异常，请检查网络后重试");
     case QNetworkReply::ContentReSendError:
         return QStringLiteral("网络连接中断，未收到服务器应答");
+    // Neither a timeout nor a refused size: the station quit while the answer was awaited.
+    case QNetworkReply::OperationCanceledError:
+        return QStringLiteral("程序退出，未收到服务器应答");
     default:
         break;
     }
@@ -345,18 +348,34 @@ ApiResult QtHttpClient::send(const ApiRequest& request)
     timer.start(timeoutFor(request));
     // Everything is handled while the answer is awaited, the cashier's keys and clicks included;
     // only a call made inside a key handler holds the keys back (see HeldUserInput).
+    // The reply hands its request to the network thread from a queued call; this one, queued after
+    // it, tells that it has run. A loop that a quit under way ends at once runs neither.
+    bool handedOn = false;
+    QMetaObject::invokeMethod(
+        &loop, [&handedOn] { handedOn = true; }, Qt::QueuedConnection);
     if (!reply->isFinished()) {
         const HeldUserInput heldInput;
         loop.exec();
     }
+    // A quit ends every loop, this one too, while the answer is still awaited. The request may have
+    // been written meanwhile, and the word that it was can still be on its way from the network
+    // thread: only a request that was never handed on provably stayed here.
+    const bool cutByQuit = !reply->isFinished();
+    if (cutByQuit)
+        reply->abort();
 
     QByteArray body;
-    result.requestSent = sent;
+    result.requestSent = sent || (cutByQuit && handedOn);
     noteBackendTime(reply);
     if (readTransport(reply, timedOut, networkRequest.url(), request.maxAnswerBytes, result, body))
         readEnvelope(body, isWrite(request), result);
     log.finish(result, reply, timedOut, body, isTooLarge(reply));
-    reply->deleteLater();
+    // Deleted at once when the quit cut it: its start, still queued when it was never handed on, goes
+    // with it, and an aborted reply's later start would send it after all.
+    if (cutByQuit)
+        delete reply;
+    else
+        reply->deleteLater();
     return result;
 }
 

@@ -246,6 +246,9 @@ private:
     // "有一笔 X 元的商品收款结果未知" while it is, with the amount quoted for that sale; else empty.
     Q_PROPERTY(
         QString zelRetailUnknownPaymentText READ zelRetailUnknownPaymentText NOTIFY zelRetailPaymentUnknownChanged)
+    // The order amount of the pay the platform last answered: the order's own when the answer names
+    // one, else the amount quoted when it went out (kept on disk with an unknown pay); -1 when neither.
+    Q_PROPERTY(qint64 zelRetailPaidAmountCents READ zelRetailPaidAmountCents NOTIFY zelRetailPaymentJsonChanged)
 public:
     QString zelRetailProductsJson() const { return m_zelRetailProductsJson; }
     QString zelRetailMemberJson() const { return m_zelRetailMemberJson; }
@@ -256,6 +259,9 @@ public:
     QString zelInventoryActionJson() const { return m_zelInventoryActionJson; }
     bool zelRetailPaymentUnknown() const { return !m_zelRetailUnknownPay.isEmpty(); }
     QString zelRetailUnknownPaymentText() const;
+    qint64 zelRetailPaidAmountCents() const { return m_zelRetailPaidAmountCents; }
+    // Where start-up set aside a damaged file of the unknown pay; empty when it found none.
+    QString zelRetailDamagedUnknownPayCopy() const { return m_zelRetailDamagedStoreCopy; }
 
     // Each blocks until the platform answered; the store platform prices the items, the controller
     // sends no amount. A pay or poll answer also comes as zelRetailPaymentUpdated, pending or not.
@@ -299,6 +305,7 @@ private:
     bool retailCallFailed(const ApiResult& result, const QString& fallback);
     std::optional<QJsonArray> retailItemsOrRefuse(const QString& storeId, const QString& itemsJson);
     bool takeZelRetailPayAnswer(const ApiResult& result, const QJsonObject& body, bool resent, qint64 amountCents);
+    void takeZelRetailPaymentData(const ApiResult& result, qint64 amountCents);
     void restoreZelRetailUnknownPay();
     void setZelRetailUnknownPay(const QJsonObject& body, qint64 amountCents = -1);
     qint64 quotedZelRetailAmountCents(const QJsonObject& payBody) const;
@@ -319,6 +326,8 @@ private:
     QDateTime m_zelRetailPayStartedAt; // when the last pay went out
     // The order amount of that pay as last quoted, -1 when no quote was for its cart.
     qint64 m_zelRetailUnknownAmountCents = -1;
+    qint64 m_zelRetailPaidAmountCents = -1;
+    QString m_zelRetailDamagedStoreCopy;
     // What the last quote that answered was asked for; empty when there is none.
     QJsonObject m_zelRetailQuotedBody;
     // --- end of offline retail ---

@@ -3,6 +3,7 @@
 #include "GroupBuyController.h"
 
 #include "GroupBuyLogging.h"
+#include "GroupBuyReceipts.h"
 #include "GroupBuyRepository.h"
 #include "ZelRetailItems.h"
 #include "ZelRetailPayAnswer.h"
@@ -134,6 +135,7 @@ void GroupBuyController::clearZelRetailState()
     setRetailJson(m_zelRetailMemberJson, retailEmptyObject, &GroupBuyController::zelRetailMemberJsonChanged);
     setRetailJson(m_zelRetailRightsJson, retailEmptyObject, &GroupBuyController::zelBusinessJsonChanged);
     setRetailJson(m_zelRetailQuoteJson, retailEmptyObject, &GroupBuyController::zelRetailQuoteJsonChanged);
+    m_zelRetailPaidAmountCents = -1;
     setRetailJson(m_zelRetailPaymentJson, retailEmptyObject, &GroupBuyController::zelRetailPaymentJsonChanged);
     setRetailJson(m_zelInventoryProductsJson, retailEmptyArray, &GroupBuyController::zelInventoryProductsJsonChanged);
     setZelInventoryActionJson(retailEmptyObject);
@@ -240,6 +242,7 @@ bool GroupBuyController::payZelRetailOrder(const QString& storeId, const QString
     const QString& rightsIdentity, bool rightsScannedCode, const QString& rightsCardTypeId)
 {
     setErrorMessage(QString());
+    m_zelRetailPaidAmountCents = -1;
     setRetailJson(m_zelRetailPaymentJson, retailEmptyObject, &GroupBuyController::zelRetailPaymentJsonChanged);
     // The last pay may have charged the customer: nothing more is charged until that is known.
     if (zelRetailPaymentUnknown()) {
@@ -297,9 +300,27 @@ bool GroupBuyController::takeZelRetailPayAnswer(
     setZelRetailUnknownPay(QJsonObject());
     if (retailCallFailed(result, u"线下收银付款失败"_s))
         return false;
-    setRetailJson(m_zelRetailPaymentJson, apiResultDataJson(result), &GroupBuyController::zelRetailPaymentJsonChanged);
-    emit zelRetailPaymentUpdated(result.data().toObject());
+    takeZelRetailPaymentData(result, amountCents);
     return true;
+}
+
+// The order a pay or poll answer names, with its amount: the order's own when the answer gives one,
+// else the one the pay went out for. After a restart the page has no cart to price it by.
+void GroupBuyController::takeZelRetailPaymentData(const ApiResult& result, qint64 amountCents)
+{
+    const QJsonObject data = result.data().toObject();
+    const QJsonValue order = data.value("order"_L1);
+    const qint64 named = amountCentsFromKeys(order.isObject() ? order.toObject() : data,
+        { "amountCents"_L1, "totalAmountCents"_L1, "payAmountCents"_L1 },
+        { "amount"_L1, "totalAmount"_L1, "payAmount"_L1 });
+    const qint64 wasAmount = std::exchange(m_zelRetailPaidAmountCents,
+        Money::isPaymentAmount(named) ? named : (Money::isPaymentAmount(amountCents) ? amountCents : -1));
+    const QString text = apiResultDataJson(result);
+    if (text != m_zelRetailPaymentJson)
+        setRetailJson(m_zelRetailPaymentJson, text, &GroupBuyController::zelRetailPaymentJsonChanged);
+    else if (wasAmount != m_zelRetailPaidAmountCents)
+        emit zelRetailPaymentJsonChanged();
+    emit zelRetailPaymentUpdated(data);
 }
 
 bool GroupBuyController::pollZelRetailPayment(const QString& orderId)
@@ -310,8 +331,8 @@ bool GroupBuyController::pollZelRetailPayment(const QString& orderId)
     const ApiResult result = m_repository->pollZelRetailPayment(orderId, m_zelAccount, m_zelPassword);
     if (retailCallFailed(result, u"线下收银订单状态查询失败"_s))
         return false;
-    setRetailJson(m_zelRetailPaymentJson, apiResultDataJson(result), &GroupBuyController::zelRetailPaymentJsonChanged);
-    emit zelRetailPaymentUpdated(result.data().toObject());
+    // The poll follows the order of the last pay: the amount that pay went out for still holds.
+    takeZelRetailPaymentData(result, m_zelRetailPaidAmountCents);
     return true;
 }
 
@@ -320,6 +341,7 @@ bool GroupBuyController::lookUpZelRetailPayment()
     setErrorMessage(QString());
     if (!zelRetailPaymentUnknown())
         return false;
+    m_zelRetailPaidAmountCents = -1;
     setRetailJson(m_zelRetailPaymentJson, retailEmptyObject, &GroupBuyController::zelRetailPaymentJsonChanged);
     if (retailCallRefused())
         return false;
@@ -355,6 +377,8 @@ void GroupBuyController::dismissZelRetailPaymentUnknown()
 // never written down, the lookup sends the rest of the body under the same key.
 void GroupBuyController::restoreZelRetailUnknownPay()
 {
+    // Before the load, so that a damaged file is kept as it was and the cashier can be told where.
+    m_zelRetailDamagedStoreCopy = m_zelRetailUnknownStore.setAsideDamagedFile();
     const std::optional<ZelRetailUnknownPay> kept = m_zelRetailUnknownStore.load();
     if (!kept)
         return;

@@ -4,11 +4,16 @@
 
 #include "core/JsonRead.h"
 #include "core/Money.h"
+#include "platform/BoundedFileRead.h"
+#include "platform/DataFiles.h"
+#include "settings/OwnerOnlyFiles.h"
 #include "settings/SettingsStore.h"
 
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonParseError>
 #include <QStandardPaths>
 
 using namespace Qt::Literals::StringLiterals;
@@ -16,6 +21,7 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 const QString payKey = u"pay"_s;
+constexpr int fileVersion = 1;
 
 // What identifies the customer or pays for the sale: a payment code is good for one charge, a member
 // code draws on a balance. None is written down; the platform finds a pay it knows by its key.
@@ -50,49 +56,135 @@ ZelRetailUnknownPayStore::ZelRetailUnknownPayStore(const QString& filePath)
     }
 }
 
-std::optional<ZelRetailUnknownPay> ZelRetailUnknownPayStore::load() const
+ZelRetailUnknownPayStore::Contents ZelRetailUnknownPayStore::read() const
 {
-    QString error;
-    const QJsonObject root = readJsonFile(m_filePath, &error);
-    if (!error.isEmpty())
-        qCWarning(lcGroupBuy).noquote() << "ZEL retail unknown pay store unreadable:" << error;
-    const QJsonObject kept = root.value(payKey).toObject();
-    if (kept.isEmpty())
-        return std::nullopt;
+    Contents contents;
+    const auto damaged = [this, &contents](const char* reason) {
+        qCWarning(lcGroupBuy).noquote() << "ZEL retail unknown pay store damaged: reason=" + QLatin1String(reason)
+                + " readable=" + (contents.pay ? u"yes"_s : u"no"_s) + " path=" + m_filePath;
+        contents.damaged = true;
+        return contents;
+    };
+    // Looked at without following a link: a link or a folder there is nothing this store wrote.
+    switch (dataFilePlace(m_filePath)) {
+    case DataFilePlace::Missing:
+        return contents;
+    case DataFilePlace::Other:
+        return damaged("not-a-regular-file");
+    case DataFilePlace::RegularFile:
+        break;
+    }
+    const BoundedFileRead file = readBoundedFile(m_filePath, maxSettingsFileBytes);
+    switch (file.outcome) {
+    case BoundedFileRead::Outcome::Missing:
+        return contents;
+    case BoundedFileRead::Outcome::TooLarge:
+        return damaged("too-large");
+    case BoundedFileRead::Outcome::NotAFile:
+    case BoundedFileRead::Outcome::Unreadable:
+        return damaged("unreadable");
+    case BoundedFileRead::Outcome::Read:
+        break;
+    }
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(file.bytes, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return damaged("not-json");
+    const QJsonObject root = document.object();
+    if (root.value("version"_L1) != QJsonValue(fileVersion))
+        return damaged("unknown-layout");
+    // A store with nothing kept holds its version alone.
+    const QJsonValue keptValue = root.value(payKey);
+    if (keptValue.isUndefined())
+        return contents;
+    if (!keptValue.isObject())
+        return damaged("unknown-layout");
+    const QJsonObject kept = keptValue.toObject();
     ZelRetailUnknownPay pay;
     pay.body = withoutCustomer(kept.value("body"_L1).toObject());
-    const std::optional<qint64> cents = JsonRead::toInt64(kept.value("amountCents"_L1));
-    pay.amountCents = cents && Money::isPaymentAmount(*cents) ? *cents : -1;
     pay.startedAt = QDateTime::fromString(kept.value("startedAt"_L1).toString(), Qt::ISODateWithMs);
-    if (!pay.isValid()) {
-        qCWarning(lcGroupBuy).noquote() << "ZEL retail unknown pay store holds no usable pay:" << m_filePath;
-        return std::nullopt;
+    if (!pay.isValid())
+        return damaged("no-usable-pay");
+    contents.pay = pay;
+    // The pay can still be looked up; an amount that names no sale is left out, never shown.
+    const QJsonValue amount = kept.value("amountCents"_L1);
+    if (amount.isUndefined())
+        return contents;
+    const std::optional<qint64> cents = JsonRead::toInt64(amount);
+    if (!amount.isDouble() || !cents || !Money::isPaymentAmount(*cents))
+        return damaged("unusable-amount");
+    contents.pay->amountCents = *cents;
+    return contents;
+}
+
+QString ZelRetailUnknownPayStore::setAsideDamagedFile()
+{
+    const Contents contents = read();
+    if (!contents.damaged)
+        return {};
+    QString keptPath;
+    if (!setAside(contents, &keptPath))
+        return {};
+    // A pay that could be read stays kept where the station looks for it.
+    if (contents.pay)
+        write(contents.pay);
+    return keptPath;
+}
+
+bool ZelRetailUnknownPayStore::setAside(const Contents& contents, QString* keptPath)
+{
+    if (!contents.damaged)
+        return true;
+    QString kept;
+    if (!setDamagedDataFileAside(m_filePath, &kept)) {
+        qCWarning(lcGroupBuy).noquote() << "ZEL retail unknown pay store damaged and not set aside, not written: path="
+                + m_filePath;
+        return false;
     }
-    return pay;
+    if (kept.isEmpty())
+        return true;
+    qCWarning(lcGroupBuy).noquote() << "ZEL retail unknown pay store set aside: copy=" + kept;
+    if (keptPath)
+        *keptPath = kept;
+    return true;
+}
+
+bool ZelRetailUnknownPayStore::write(const std::optional<ZelRetailUnknownPay>& pay)
+{
+    QJsonObject root { { u"version"_s, fileVersion } };
+    if (pay) {
+        QJsonObject kept { { u"body"_s, withoutCustomer(pay->body) },
+            { u"startedAt"_s, pay->startedAt.toUTC().toString(Qt::ISODateWithMs) } };
+        if (Money::isPaymentAmount(pay->amountCents))
+            kept.insert("amountCents"_L1, pay->amountCents);
+        root.insert(payKey, kept);
+    }
+    QString error;
+    if (!writeJsonFileAtomically(m_filePath, root, &error)) {
+        qCWarning(lcGroupBuy).noquote() << "ZEL retail unknown pay store not written:" << error;
+        return false;
+    }
+    return true;
+}
+
+std::optional<ZelRetailUnknownPay> ZelRetailUnknownPayStore::load() const
+{
+    return read().pay;
 }
 
 bool ZelRetailUnknownPayStore::save(const ZelRetailUnknownPay& pay)
 {
-    QJsonObject kept { { u"body"_s, withoutCustomer(pay.body) },
-        { u"startedAt"_s, pay.startedAt.toUTC().toString(Qt::ISODateWithMs) } };
-    if (Money::isPaymentAmount(pay.amountCents))
-        kept.insert("amountCents"_L1, pay.amountCents);
-    QString error;
-    if (!writeJsonFileAtomically(m_filePath, { { u"version"_s, 1 }, { payKey, kept } }, &error)) {
-        qCWarning(lcGroupBuy).noquote() << "ZEL retail unknown pay not kept on disk:" << error;
+    if (!setAside(read()))
         return false;
-    }
-    return true;
+    return write(pay);
 }
 
 bool ZelRetailUnknownPayStore::remove()
 {
-    if (!QFile::exists(m_filePath))
+    const Contents contents = read();
+    if (dataFilePlace(m_filePath) == DataFilePlace::Missing)
         return true;
-    QString error;
-    if (!writeJsonFileAtomically(m_filePath, { { u"version"_s, 1 } }, &error)) {
-        qCWarning(lcGroupBuy).noquote() << "ZEL retail unknown pay not forgotten on disk:" << error;
+    if (!setAside(contents))
         return false;
-    }
-    return true;
+    return write(std::nullopt);
 }

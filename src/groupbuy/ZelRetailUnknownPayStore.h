@@ -19,13 +19,18 @@ struct ZelRetailUnknownPay {
 };
 
 // The one unknown counter-sale pay in an owner-only file of the station's data folder, so that a
-// quit, a crash or a restart does not lose it.
+// quit, a crash or a restart does not lose it. A file that is not wholly the store's (unreadable, cut
+// short, too large, a pay that cannot be looked up, a link or a folder in its place) is never written
+// over: it is set aside first, and a pay that could still be read from it is written anew.
 class ZelRetailUnknownPayStore {
 public:
     // An empty path: "zel-retail-unknown-pay.json" in the application's data folder.
     explicit ZelRetailUnknownPayStore(const QString& filePath = QString());
 
     QString filePath() const { return m_filePath; }
+    // At start, before the first load: a damaged file goes aside at once, so that the cashier can be
+    // told where it was kept. That path, empty when the file was sound or missing, or could not be moved.
+    QString setAsideDamagedFile();
     std::optional<ZelRetailUnknownPay> load() const;
     // Keeps the pay in place of any earlier one; the customer's codes are left out whatever the body
     // holds, so a resend after a restart can charge nobody anew.
@@ -34,5 +39,14 @@ public:
     bool remove();
 
 private:
+    struct Contents {
+        std::optional<ZelRetailUnknownPay> pay; // a pay the lookup can send
+        bool damaged = false; // something else is there, or something more that could not be read
+    };
+    Contents read() const;
+    // Moves a damaged file out of the way (keptPath: where to); false when it stays in the way.
+    bool setAside(const Contents& contents, QString* keptPath = nullptr);
+    bool write(const std::optional<ZelRetailUnknownPay>& pay);
+
     QString m_filePath;
 };

@@ -183,11 +183,6 @@ QJsonObject findTerminalRecord(const QJsonArray& records, qint64 id)
     return {};
 }
 
-PaymentController::PaymentController(TransactionRepository* repository, QSettings* settings, QObject* parent)
-    : PaymentController(repository, settings, BackendClock::stationOnly(), parent)
-{
-}
-
 PaymentController::PaymentController(
     TransactionRepository* repository, QSettings* settings, const BackendClock& backendClock, QObject* parent)
     : QObject(parent)

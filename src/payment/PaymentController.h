@@ -66,8 +66,6 @@ public:
     // clock, the station's one, outlives it too: a creation's start is read from it.
     PaymentController(TransactionRepository* repository, QSettings* settings, const BackendClock& backendClock,
         QObject* parent = nullptr);
-    // With the station's clock for the backend's: for a caller that has no backend answers.
-    PaymentController(TransactionRepository* repository, QSettings* settings, QObject* parent = nullptr);
 
     PaymentState state() const { return PaymentState(m_attempt.state); }
     QString stateText() const { return stateTextFor(m_attempt.state); }

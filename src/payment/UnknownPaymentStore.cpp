@@ -149,19 +149,14 @@ bool UnknownPaymentStore::setAside(const Contents& contents, QString* keptPath)
 {
     if (!contents.damaged)
         return true;
-    const bool regularFile = dataFilePlace(m_filePath) == DataFilePlace::RegularFile;
-    const QString kept = setDamagedFileAside(m_filePath);
-    if (kept.isEmpty()) {
-        // Moved by another process meanwhile: nothing is in the way any more.
-        if (dataFilePlace(m_filePath) == DataFilePlace::Missing)
-            return true;
+    QString kept;
+    if (!setDamagedDataFileAside(m_filePath, &kept)) {
         qCWarning(lcPayment).noquote() << "Unknown payment store damaged and not set aside, not written: path="
                 + m_filePath;
         return false;
     }
-    // Through a link the mode would change another file.
-    if (regularFile)
-        restrictToOwner(kept);
+    if (kept.isEmpty())
+        return true;
     qCWarning(lcPayment).noquote() << "Unknown payment store set aside: copy=" + kept;
     if (keptPath)
         *keptPath = kept;

@@ -117,11 +117,6 @@ QString notificationDedupKey(const PaymentNotice& order)
 
 } // namespace
 
-TransactionSubscriptionService::TransactionSubscriptionService(const QUrl& url, TokenStore* tokenStore, QObject* parent)
-    : TransactionSubscriptionService(url, tokenStore, BackendClock::stationOnly(), parent)
-{
-}
-
 TransactionSubscriptionService::TransactionSubscriptionService(
     const QUrl& url, TokenStore* tokenStore, const BackendClock& backendClock, QObject* parent)
     : QObject(parent)

@@ -50,8 +50,6 @@ public:
     // session's first subscription asks for the notices from the backend's time when it began.
     TransactionSubscriptionService(
         const QUrl& url, TokenStore* tokenStore, const BackendClock& backendClock, QObject* parent = nullptr);
-    // With the station's clock for the backend's: for a caller that has no backend answers.
-    TransactionSubscriptionService(const QUrl& url, TokenStore* tokenStore, QObject* parent = nullptr);
     ~TransactionSubscriptionService() override;
 
     // Applies the ids, marks the service running and connects unless a link is up, under way or scheduled.

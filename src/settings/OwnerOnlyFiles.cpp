@@ -2,6 +2,8 @@
 
 #include "SettingsLogging.h"
 
+#include "platform/DataFiles.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -42,6 +44,25 @@ bool restrictToOwner(const QString& path)
         return true;
     qCWarning(lcSettings).noquote() << "settings file mode change failed path=" << path;
     return false;
+}
+
+bool setDamagedDataFileAside(const QString& path, QString* keptPath)
+{
+    if (keptPath)
+        keptPath->clear();
+    const DataFilePlace place = dataFilePlace(path);
+    if (place == DataFilePlace::Missing)
+        return true;
+    const QString kept = setDamagedFileAside(path);
+    // Moved by another process meanwhile: nothing is in the way any more.
+    if (kept.isEmpty())
+        return dataFilePlace(path) == DataFilePlace::Missing;
+    // Through a link the mode would change another file.
+    if (place == DataFilePlace::RegularFile)
+        restrictToOwner(kept);
+    if (keptPath)
+        *keptPath = kept;
+    return true;
 }
 
 bool makeOwnerOnly(const QString& path)

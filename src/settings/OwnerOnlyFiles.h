@@ -16,6 +16,11 @@ bool restrictToOwner(const QString& path);
 // for files another library creates with the usual mode. False when it ends wider.
 bool makeOwnerOnly(const QString& path);
 
+// Moves a damaged data file out of the way before anything is written in its place: a link as the
+// link, a regular file narrowed to its owner (it may hold what the station keeps private). False
+// while something is still in the way; keptPath is where it went, empty when nothing was moved.
+bool setDamagedDataFileAside(const QString& path, QString* keptPath);
+
 // Syncs the settings so that their file, when they live in one, is owner-only
 // from its first byte on: an existing file is narrowed before the write (the
 // atomic rewrite keeps the mode it finds) and a missing one is created owner-only.

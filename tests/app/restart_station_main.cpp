@@ -1,17 +1,22 @@
 // The real station (the program's own start-up, window and controllers) started twice on the same
 // settings by tst_SessionRestartProgram: CASHIER_RESTART_STEP "login" logs in through the login
 // screen and quits, "again" checks what the next start offers, "damaged-key" what a start after the
-// data-protection key was cut short says. It exits with the number of failed checks.
+// data-protection key was cut short says, "damaged-counter-sale" what a start says over a damaged
+// file of the counter sale's unknown pay. It exits with the number of failed checks.
 #include "StationDriver.h"
 #include "app/Startup.h"
 
+#include <QDir>
 #include <QSignalSpy>
+#include <QStandardPaths>
 
 namespace {
 
 const QString account = QStringLiteral("demo");
 const QString password = QStringLiteral("demo1234");
 const QString damagedKeyNotice = QStringLiteral("本机加密密钥已损坏，需要重新登录");
+const QString damagedUnknownPayNotice
+    = QStringLiteral("结果未知收款的记录文件已损坏，可读出的记录已保留，原文件已另存：");
 
 } // namespace
 
@@ -146,6 +151,35 @@ private slots:
     }
 };
 
+// A start over the counter sale's kept pay that a crash or a disk left unreadable: the file went
+// aside, and the login form names where, once.
+class DamagedCounterSaleStart : public StationDriver {
+    Q_OBJECT
+
+public:
+    using StationDriver::StationDriver;
+
+private slots:
+    void loginFormSaysWhereTheFileWent()
+    {
+        const QDir data(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
+        const QStringList copies = data.entryList({ QStringLiteral("zel-retail-unknown-pay.json.damaged-*") },
+            QDir::AllEntries | QDir::System | QDir::Hidden);
+        QCOMPARE(copies.size(), 1);
+        const QString notice = damagedUnknownPayNotice + data.filePath(copies.first());
+        QObject* loginPage = objectOf(m_window->property("loginPage"));
+        QVERIFY(loginPage);
+        QTRY_VERIFY(loginPage->property("visible").toBool());
+        QQuickItem* line = item(loginPage, "errorLine");
+        QVERIFY(line);
+        QTRY_COMPARE(line->property("text").toString(), notice);
+        QVERIFY(line->isVisible());
+        QObject* announcer = controller("accessibilityAnnouncer");
+        QTRY_COMPARE(announcer->property("announcements").toStringList().count(notice), 1);
+        QVERIFY(!controller("groupBuyController")->property("zelRetailPaymentUnknown").toBool());
+    }
+};
+
 namespace {
 
 void installDriver()
@@ -155,6 +189,8 @@ void installDriver()
         QTimer::singleShot(0, qApp, &StationDriver::runWhenReady<LoginStart>);
     else if (step == QLatin1String("damaged-key"))
         QTimer::singleShot(0, qApp, &StationDriver::runWhenReady<DamagedKeyStart>);
+    else if (step == QLatin1String("damaged-counter-sale"))
+        QTimer::singleShot(0, qApp, &StationDriver::runWhenReady<DamagedCounterSaleStart>);
     else
         QTimer::singleShot(0, qApp, &StationDriver::runWhenReady<NextStart>);
 }

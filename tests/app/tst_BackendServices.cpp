@@ -5,6 +5,8 @@
 #include "TestFolders.h"
 #include "backend/ApiRequest.h"
 #include "backend/AuthenticatedHttpClient.h"
+#include "backend/BackendClock.h"
+#include "backend/QtHttpClient.h"
 #include "core/LogFileStore.h"
 #include "core/PersistentLog.h"
 #include "groupbuy/GroupBuyRepository.h"
@@ -20,7 +22,10 @@
 #include "speech/WindowsSkyVoiceSpeechService.h"
 #include "speech/WindowsZdsrSpeechService.h"
 
+#include <QDateTime>
 #include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
@@ -201,6 +206,48 @@ private slots:
         QCOMPARE(services->logFileStore()->directory(), defaultPersistentLogDirectory());
         QVERIFY(services->logFileStore()->directory().startsWith(m_folders->dataHome() + QLatin1Char('/')));
         QVERIFY(services->logFileStore()->directory().endsWith(QStringLiteral("/logs")));
+    }
+
+    // The fixed QR codes' client is the station's too: the Date of the backend's own answer sets the
+    // one backend clock, a gateway's page in its place does not.
+    void fixedQrAnswersTellTheBackendTime_data()
+    {
+        QTest::addColumn<bool>("gatewayPage");
+        QTest::newRow("the backend's answer") << false;
+        QTest::newRow("a gateway's page") << true;
+    }
+
+    void fixedQrAnswersTellTheBackendTime()
+    {
+        QFETCH(bool, gatewayPage);
+        FakeBackend backend;
+        QVERIFY(backend.start());
+        // Three hours ahead of this computer: only an answer's Date can say so.
+        constexpr qint64 aheadMs = 3 * 60 * 60 * 1000;
+        backend.setClockOffsetMs(aheadMs);
+        if (gatewayPage)
+            backend.setRoute("GET", QStringLiteral("/api/terminal/list/client"), FakeReply::gatewayTimeout());
+        else
+            backend.setJsonRoute("GET", QStringLiteral("/api/terminal/list/client"),
+                QJsonObject { { QStringLiteral("code"), 0 }, { QStringLiteral("data"), QJsonArray() } });
+        SettingsRecord snapshot = pushSettings(false, QString(), QString());
+        SettingsValues values = snapshot.values();
+        values.apiBaseUrl = QUrl(backend.baseUrl().toString() + QStringLiteral("/api/"));
+        auto services = createBackendServices(normalizeSettings(values), m_settings.get());
+        QVERIFY(services->fixedQrClient());
+        QVERIFY(!services->backendClock().isKnown());
+
+        ApiRequest request;
+        request.path = QStringLiteral("terminal/list/client");
+        bool answered = false;
+        services->fixedQrClient()->sendAsync(request, this, [&answered](const ApiResult&) { answered = true; });
+        QTRY_VERIFY(answered);
+        QCOMPARE(services->backendClock().isKnown(), !gatewayPage);
+        if (!gatewayPage) {
+            // The Date is whole seconds; the way back is on this machine.
+            const qint64 lead = services->backendClock().nowMs() - QDateTime::currentMSecsSinceEpoch();
+            QVERIFY2(qAbs(lead - aheadMs) < 3000, qPrintable(QString::number(lead)));
+        }
     }
 
     void storePlatformWritesBlockSwitching()

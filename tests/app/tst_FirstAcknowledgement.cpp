@@ -2,6 +2,7 @@
 #include "NotificationPipeline.h"
 #include "RecordingPrintService.h"
 #include "TestFolders.h"
+#include "backend/BackendClock.h"
 #include "push/TransactionSubscriptionService.h"
 #include "settings/SettingsController.h"
 #include "settings/SettingsDefaults.h"
@@ -81,7 +82,10 @@ private slots:
             serverThread.wait();
         });
 
-        TransactionSubscriptionService subscription(QUrl(server->webSocketUrl().toString() + u"/ws/main"_s), &tokens);
+        // No answer of this push-only test tells the backend's time: the station's clock stands in.
+        const BackendClock backendClock;
+        TransactionSubscriptionService subscription(
+            QUrl(server->webSocketUrl().toString() + u"/ws/main"_s), &tokens, backendClock);
         NotificationPipeline::Dependencies deps;
         deps.settingsStore = &store;
         deps.settingsController = &settingsController;

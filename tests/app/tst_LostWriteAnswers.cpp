@@ -51,7 +51,7 @@ struct Station {
         merchant.tokens->setTokens(u"tok-1"_s, u"ref-1"_s, u"alice"_s);
         client = std::make_unique<AuthenticatedHttpClient>(merchant.client.get(), merchant.tokens.get());
         paymentRepository = std::make_unique<TransactionRepository>(client.get(), 5, false);
-        payment = std::make_unique<PaymentController>(paymentRepository.get(), nullptr);
+        payment = std::make_unique<PaymentController>(paymentRepository.get(), nullptr, merchant.backendClock);
         orderRepository = std::make_unique<TransactionRepository>(client.get(), 0, false);
         auth = std::make_unique<AuthRepository>(merchant.client.get(), merchant.tokens.get());
         login = std::make_unique<LoginController>(auth.get(), nullptr);

@@ -143,6 +143,29 @@ private slots:
         QCOMPARE(made.size(), qint64(32));
         QCOMPARE(made.dir().entryList({ made.fileName() + QStringLiteral(".damaged-*") }, QDir::Files).size(), 1);
     }
+
+    // A counter sale's kept pay that a crash left unreadable: the start sets the file aside as it
+    // was, writes nothing in its place, and the login form says where it went.
+    void aDamagedCounterSalePayIsSaidOnTheLoginForm()
+    {
+        QVERIFY(prepareStation(m_backend, m_env));
+        const QString path
+            = m_folders->dataHome() + QStringLiteral("/Norvaly/NorvalyTillmoroPro/zel-retail-unknown-pay.json");
+        QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+        // Cut short in the middle of its pay.
+        const QByteArray planted(
+            "{\"version\":1,\"pay\":{\"body\":{\"storeId\":\"s-1\",\"idempotencyKey\":\"key-1\",\"it");
+        QVERIFY(writeFile(path, planted));
+        const QString start = runStation(m_env, QStringLiteral("damaged-counter-sale"));
+        QVERIFY2(start.isEmpty(), qPrintable(start));
+        const QFileInfo kept(path);
+        const QStringList copies
+            = kept.dir().entryList({ kept.fileName() + QStringLiteral(".damaged-*") }, QDir::Files);
+        QCOMPARE(copies.size(), 1);
+        QCOMPARE(readFileBytes(kept.dir().filePath(copies.first())), planted);
+        QVERIFY(!QFileInfo::exists(path));
+        QVERIFY(lastStartLogs().contains(QStringLiteral("ZEL retail unknown pay store set aside: copy=")));
+    }
 };
 
 QTEST_GUILESS_MAIN(tst_SessionRestartProgram)

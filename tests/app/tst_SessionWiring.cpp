@@ -84,13 +84,14 @@ private slots:
         m_auth = std::make_unique<AuthRepository>(m_session->client.get(), m_session->tokens.get());
         m_login = std::make_unique<LoginController>(m_auth.get());
         m_repository = std::make_unique<TransactionRepository>(m_session->client.get(), 0, false);
-        m_payment = std::make_unique<PaymentController>(m_repository.get(), m_session->settings.get());
+        m_payment = std::make_unique<PaymentController>(
+            m_repository.get(), m_session->settings.get(), m_session->backendClock);
         m_fixedQr = std::make_unique<FixedQrController>(m_session->client.get(), m_session->tokens.get());
         m_store
             = std::make_unique<SettingsStore>(m_session->settings.get(), m_session->folders.root() + u"/config.json"_s);
         m_settings = std::make_unique<SettingsController>(m_store.get(), m_store->load(defaultSettings()));
         m_subscription = std::make_unique<TransactionSubscriptionService>(
-            QUrl(backend.webSocketUrl().toString() + u"/ws/main"_s), m_session->tokens.get());
+            QUrl(backend.webSocketUrl().toString() + u"/ws/main"_s), m_session->tokens.get(), m_session->backendClock);
 
         NotificationPipeline::Dependencies deps;
         deps.payment = m_payment.get();

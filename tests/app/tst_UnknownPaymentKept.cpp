@@ -1,10 +1,12 @@
 #include "../backend/BackendSession.h"
+#include "ApplicationQuit.h"
 #include "FileFixtures.h"
 #include "FileModes.h"
 #include "MessageCapture.h"
 #include "NotificationPipeline.h"
 #include "SessionWiring.h"
 #include "backend/AuthRepository.h"
+#include "backend/BackendClock.h"
 #include "backend/LoginController.h"
 #include "backend/TransactionRepository.h"
 #include "payment/FixedQrController.h"
@@ -46,11 +48,12 @@ struct KeptStation {
         : auth(session.client.get(), session.tokens.get())
         , login(&auth)
         , repository(session.client.get(), 0, false)
-        , payment(&repository, session.settings.get())
+        , payment(&repository, session.settings.get(), backendClock)
         , fixedQr(session.client.get(), session.tokens.get())
         , settingsStore(session.settings.get(), session.folders.root() + u"/config.json"_s)
         , settings(&settingsStore, settingsStore.load(defaultSettings()))
-        , subscription(QUrl(session.backend.webSocketUrl().toString() + u"/ws/main"_s), session.tokens.get())
+        , subscription(
+              QUrl(session.backend.webSocketUrl().toString() + u"/ws/main"_s), session.tokens.get(), backendClock)
         , unknownPayments(storePath)
     {
         NotificationPipeline::Dependencies deps;
@@ -75,6 +78,9 @@ struct KeptStation {
         subscription.stopSubscription();
     }
 
+    // No answer feeds it, so the station's clock stands in: the notify ids here are this computer's
+    // time to the millisecond, which the Date of an answer, whole seconds, is not.
+    BackendClock backendClock;
     AuthRepository auth;
     LoginController login;
     TransactionRepository repository;
@@ -258,6 +264,33 @@ private slots:
         QCOMPARE(station.payment.unknownPaymentText(), keptAfter ? u"有一笔 12.34 元的收款结果未知"_s : QString());
         if (keptAfter) // the same payment: its start is the one kept when it went out
             QCOMPARE(keptAfterTheAnswer->startedAt, keptDuringTheWait->startedAt);
+    }
+
+    // The station quits as the backend takes a code payment, before the word that its request went out
+    // is back from the network thread: the customer may be charged, so the payment stays kept as
+    // unknown, on disk and on screen at the next start.
+    void quitAsTheBackendTakesItKeepsIt()
+    {
+        logIn(u"alice"_s);
+        bool taken = false;
+        // The backend holds its answer; the quit comes while the station awaits it.
+        backend().setDeferredHandler(
+            "POST", keptBarcodePath, [&](const RecordedRequest&, const FakeBackend::Responder&) {
+                taken = true;
+                QCoreApplication::exit(0);
+            });
+        const bool created = m_station->payment.createBarcodePayment(1234, keptWeChatCode);
+        endApplicationQuit();
+        QVERIFY(taken);
+        QVERIFY(!created);
+        QCOMPARE(m_station->payment.state(), KeptState::Unknown);
+        const std::optional<UnknownPayment> kept = m_station->unknownPayments.find(u"alice"_s);
+        QVERIFY(kept);
+        QCOMPARE(kept->amountCents, 1234);
+
+        restart();
+        QVERIFY(m_station->login.isAuthenticated());
+        verifyShownUnknown(*m_station);
     }
 
     // The station quits while the outcome is unknown; the customer pays later. The next start shows

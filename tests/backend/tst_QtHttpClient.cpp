@@ -1,5 +1,6 @@
 #include "LogCapture.h"
 
+#include "ApplicationQuit.h"
 #include "FakeBackend.h"
 #include "backend/QtHttpClient.h"
 
@@ -687,6 +688,47 @@ private slots:
         QCOMPARE(stalled ? m_backend->requestsTo("/api/pay").size() : peer.heads.size(), 1);
     }
 
+    // The station quits while a blocking answer is awaited, here as the backend takes the request:
+    // the word that it went out can still be on its way from the network thread, and the answer is
+    // lost, not refused. A call made once the quit is under way hands nothing on and stays unsent.
+    void quitWhileTheAnswerIsAwaited_data()
+    {
+        QTest::addColumn<int>("method");
+        QTest::addColumn<bool>("quitBeforeTheCall");
+        QTest::newRow("write, quit while awaited") << int(ApiRequest::Post) << false;
+        QTest::newRow("read, quit while awaited") << int(ApiRequest::Get) << false;
+        QTest::newRow("write, quit before the call") << int(ApiRequest::Post) << true;
+    }
+
+    void quitWhileTheAnswerIsAwaited()
+    {
+        QFETCH(int, method);
+        QFETCH(bool, quitBeforeTheCall);
+        int taken = 0;
+        // The backend holds its answer.
+        m_backend->setDeferredHandler(
+            "*", "/api/transaction/barcode", [&taken](const RecordedRequest&, const FakeBackend::Responder&) {
+                ++taken;
+                QCoreApplication::exit(0);
+            });
+        m_backend->setJsonRoute("GET", "/api/info", ok());
+        QtHttpClient client(apiBase());
+        if (quitBeforeTheCall)
+            QCoreApplication::exit(0);
+        const ApiResult result = client.send(request(ApiRequest::Method(method), "transaction/barcode"));
+        const bool quitEnded = quitBeforeTheCall || taken == 1;
+        endApplicationQuit();
+        QVERIFY(quitEnded);
+        QCOMPARE(result.requestSent, !quitBeforeTheCall);
+        QCOMPARE(result.isAnswerLost(), !quitBeforeTheCall);
+        QVERIFY(!result.answerComplete);
+        QVERIFY(!result.isSuccess());
+        QCOMPARE(result.networkError, QStringLiteral("程序退出，未收到服务器应答"));
+        // The client serves the next call as ever; the one never handed on never arrives.
+        QVERIFY(client.send(request(ApiRequest::Get, "info")).isSuccess());
+        QCOMPARE(taken, quitBeforeTheCall ? 0 : 1);
+    }
+
     void networkErrorText_data()
     {
         QTest::addColumn<int>("error");
@@ -713,8 +755,9 @@ private slots:
                                  << QStringLiteral("网络连接异常，请检查网络后重试");
         QTest::newRow("write not resent") << int(QNetworkReply::ContentReSendError) << "x" << false
                                           << QStringLiteral("网络连接中断，未收到服务器应答");
-        QTest::newRow("abort not timeout")
-            << int(QNetworkReply::OperationCanceledError) << "Operation canceled" << false << "Operation canceled";
+        QTest::newRow("abort not timeout: the quit")
+            << int(QNetworkReply::OperationCanceledError) << "Operation canceled" << false
+            << QStringLiteral("程序退出，未收到服务器应答");
         QTest::newRow("transport timeout")
             << int(QNetworkReply::TimeoutError) << "Socket timeout" << false << "Socket timeout";
         QTest::newRow("http error blank text")

@@ -8,6 +8,7 @@
 #include "TestFolders.h"
 #include "backend/AuthRepository.h"
 #include "backend/AuthenticatedHttpClient.h"
+#include "backend/BackendClock.h"
 #include "backend/LoginController.h"
 #include "backend/QtHttpClient.h"
 #include "backend/RefundGrant.h"
@@ -56,6 +57,8 @@ struct Station {
     std::unique_ptr<DemoBackend> demo;
     std::unique_ptr<QSettings> settings;
     std::unique_ptr<TokenStore> tokens;
+    // The station's one backend clock, fed by the plain client's answers as at start-up.
+    BackendClock backendClock;
     std::unique_ptr<QtHttpClient> plain;
     std::unique_ptr<AuthenticatedHttpClient> client;
     std::unique_ptr<AuthRepository> auth;
@@ -81,6 +84,7 @@ struct Station {
         settings = std::make_unique<QSettings>(folders.root() + u"/station.ini"_s, QSettings::IniFormat);
         tokens = std::make_unique<TokenStore>(settings.get());
         plain = std::make_unique<QtHttpClient>(QUrl(server.baseUrl().toString() + u'/'));
+        plain->setBackendClock(&backendClock);
         client = std::make_unique<AuthenticatedHttpClient>(plain.get(), tokens.get());
         auth = std::make_unique<AuthRepository>(plain.get(), tokens.get());
         login = std::make_unique<LoginController>(auth.get(), nullptr);
@@ -89,7 +93,7 @@ struct Station {
         login->setRefundGrant(grant.get());
         paymentRepository = std::make_unique<TransactionRepository>(client.get());
         orderRepository = std::make_unique<TransactionRepository>(client.get());
-        payment = std::make_unique<PaymentController>(paymentRepository.get(), nullptr);
+        payment = std::make_unique<PaymentController>(paymentRepository.get(), nullptr, backendClock);
         orders = std::make_unique<OrderController>(orderRepository.get(), nullptr);
         orders->setRefundGrant(grant.get());
         groupBuyRepository = std::make_unique<GroupBuyRepository>(client.get(), settings.get());

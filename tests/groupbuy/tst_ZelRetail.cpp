@@ -1,8 +1,12 @@
+#include "FileFixtures.h"
 #include "FileModes.h"
 #include "StorePlatformSession.h"
 #include "ZelFixture.h"
 #include "groupbuy/GroupBuyController.h"
+#include "platform/DataFiles.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
@@ -155,6 +159,10 @@ private slots:
     void busyAnswerToLookupKeepsUnknown_data();
     void busyAnswerToLookupKeepsUnknown();
     void unknownPaySurvivesRestart();
+    void damagedKeptPayIsSetAside_data();
+    void damagedKeptPayIsSetAside();
+    void restartedLookupNamesTheAmount_data();
+    void restartedLookupNamesTheAmount();
     void quotedAmountOutOfRange_data();
     void quotedAmountOutOfRange();
     void refusalsSendNothing_data();
@@ -683,6 +691,171 @@ void tst_ZelRetail::unknownPaySurvivesRestart()
     restarted.reset();
     GroupBuyController again { repository.get(), s.zel.settings.get() };
     QVERIFY(!again.zelRetailPaymentUnknown());
+}
+
+// What the store wrote for a pay of the water at s-1 under key-1, with the parts a test replaces.
+QByteArray keptPayFile(const QJsonObject& pay)
+{
+    return QJsonDocument(QJsonObject { { u"version"_s, 1 }, { u"pay"_s, pay } }).toJson();
+}
+
+QJsonObject keptWaterPay(const QJsonValue& amountCents = QJsonValue::Undefined)
+{
+    QJsonObject pay { { u"body"_s,
+                          QJsonObject { { u"storeId"_s, u"s-1"_s }, { u"idempotencyKey"_s, u"key-1"_s },
+                              { u"items"_s, QJsonArray { QJsonObject { { u"productId"_s, u"p-water"_s } } } } } },
+        { u"startedAt"_s, u"2026-03-05T09:30:00.000Z"_s } };
+    if (!amountCents.isUndefined())
+        pay.insert(u"amountCents"_s, amountCents);
+    return pay;
+}
+
+QStringList setAsideCopies(const QString& path)
+{
+    const QFileInfo info(path);
+    return QDir(info.absolutePath())
+        .entryList({ info.fileName() + u".damaged-*"_s }, QDir::AllEntries | QDir::System | QDir::Hidden);
+}
+
+// A file in the kept pay's place that the store did not write whole: the start sets it aside as it
+// was, says where, and a pay that could still be read stays on screen; the next pay writes anew
+// beside the copy, never over it. What the store itself leaves is no damage: nothing moved, nothing said.
+void tst_ZelRetail::damagedKeptPayIsSetAside_data()
+{
+    QTest::addColumn<QByteArray>("planted"); // empty: a link to another file
+    QTest::addColumn<bool>("damaged");
+    QTest::addColumn<bool>("payReadable");
+    const QByteArray sound = keptPayFile(keptWaterPay(190));
+    QTest::newRow("nothing kept any more") << QByteArray(R"({"version":1})") << false << false;
+    QTest::newRow("a pay without a quote") << keptPayFile(keptWaterPay()) << false << true;
+    QTest::newRow("a pay with its amount") << sound << false << true;
+    QTest::newRow("garbage") << QByteArray("\x01\x02 not json at all") << true << false;
+    QTest::newRow("cut short") << sound.left(sound.size() / 2) << true << false;
+    QTest::newRow("link to another file") << QByteArray() << true << false;
+    QTest::newRow("JSON whose pay has no key") << keptPayFile(QJsonObject { { u"body"_s,
+        QJsonObject {
+            { u"storeId"_s, u"s-1"_s }, { u"items"_s, QJsonArray { QJsonObject { { u"productId"_s, u"A"_s } } } } } } })
+                                               << true << false;
+    QTest::newRow("JSON whose pay is no object") << QByteArray(R"({"version":1,"pay":"key-1"})") << true << false;
+    QTest::newRow("another layout")
+        << QJsonDocument(QJsonObject { { u"version"_s, 7 }, { u"pay"_s, keptWaterPay(190) } }).toJson() << true
+        << false;
+    QTest::newRow("amount of no sale") << keptPayFile(keptWaterPay(-190)) << true << true;
+}
+
+void tst_ZelRetail::damagedKeptPayIsSetAside()
+{
+    QFETCH(QByteArray, planted);
+    QFETCH(bool, damaged);
+    QFETCH(bool, payReadable);
+    ZelFixture zel;
+    QVERIFY(zel.isValid());
+    const QString path = keptPayPath();
+    QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+    const QString target = zel.folders.root() + u"/elsewhere.json"_s;
+    const QByteArray targetBytes = keptPayFile(keptWaterPay(190));
+    if (planted.isEmpty()) {
+        QVERIFY(writeFile(target, targetBytes));
+        QVERIFY(QFile::link(target, path));
+    } else {
+        QVERIFY(writeFile(path, planted));
+    }
+
+    std::unique_ptr<GroupBuyRepository> repository = zel.makeRepository();
+    GroupBuyController controller { repository.get(), zel.settings.get() };
+    QCOMPARE(controller.zelRetailPaymentUnknown(), payReadable);
+    const QStringList copies = setAsideCopies(path);
+    if (!damaged) {
+        QCOMPARE(controller.zelRetailDamagedUnknownPayCopy(), QString());
+        QVERIFY(copies.isEmpty());
+        QCOMPARE(readFileBytes(path), planted);
+        return;
+    }
+    QCOMPARE(copies.size(), 1);
+    const QString copy = QFileInfo(path).absolutePath() + u'/' + copies.first();
+    QCOMPARE(controller.zelRetailDamagedUnknownPayCopy(), copy);
+    if (planted.isEmpty()) {
+        QVERIFY(QFileInfo(copy).isSymLink());
+        QCOMPARE(QFileInfo(copy).symLinkTarget(), target);
+        QCOMPARE(readFileBytes(target), targetBytes);
+    } else {
+        QCOMPARE(readFileBytes(copy), planted);
+        QCOMPARE(fileMode(copy), 0600);
+    }
+    if (payReadable)
+        QCOMPARE(controller.zelRetailUnknownPaymentText(), u"有一笔商品收款结果未知"_s);
+    // What could be read is where the station looks for it, in the store's own shape.
+    QCOMPARE(dataFilePlace(path), payReadable ? DataFilePlace::RegularFile : DataFilePlace::Missing);
+
+    // A new pay writes its own file; the copy stays as it was set aside.
+    if (!payReadable) {
+        zel.platform.installDemoRetail();
+        QVERIFY(signInToStorePlatform(zel.platform, controller));
+        zel.platform.scriptReply(payPath, gatewayPage(504, "<html>504</html>"));
+        QVERIFY(!controller.payZelRetailOrder(
+            u"s-1"_s, uR"([{"productId":"p-water"}])"_s, QString(), false, true, u"134567890123456789"_s, u"key-9"_s));
+        QVERIFY(controller.zelRetailPaymentUnknown());
+        QVERIFY(readFileBytes(path).contains("key-9"));
+    }
+    QCOMPARE(setAsideCopies(path), copies);
+    if (!planted.isEmpty())
+        QCOMPARE(readFileBytes(copy), planted);
+
+    // Set aside once: the next start finds nothing more to say.
+    GroupBuyController again { repository.get(), zel.settings.get() };
+    QCOMPARE(again.zelRetailDamagedUnknownPayCopy(), QString());
+    QCOMPARE(setAsideCopies(path), copies);
+}
+
+// A restarted station has no cart: the sale it settles by the lookup is named by the amount kept
+// with the pay, or by the order's own amount when the platform's answer gives one, never as 0.00.
+void tst_ZelRetail::restartedLookupNamesTheAmount_data()
+{
+    QTest::addColumn<QJsonObject>("order");
+    QTest::addColumn<qint64>("amountCents");
+    QTest::newRow("order without an amount: the kept one")
+        << QJsonObject { { u"id"_s, u"ZR-7"_s }, { u"status"_s, u"paid"_s } } << qint64(200);
+    QTest::newRow("order with its amount in yuan") << QJsonObject { { u"id"_s, u"ZR-7"_s }, { u"status"_s, u"paid"_s },
+        { u"payAmount"_s, u"1.80"_s } } << qint64(180);
+    QTest::newRow("order with its amount in cents")
+        << QJsonObject { { u"id"_s, u"ZR-7"_s }, { u"status"_s, u"paid"_s }, { u"amountCents"_s, 185 } } << qint64(185);
+}
+
+void tst_ZelRetail::restartedLookupNamesTheAmount()
+{
+    QFETCH(QJsonObject, order);
+    QFETCH(qint64, amountCents);
+    Station s;
+    QVERIFY(s.zel.isValid());
+    s.zel.platform.installDemoRetail();
+    QVERIFY(s.signIn());
+    const QString water = uR"([{"productId":"p-water"}])"_s;
+    QVERIFY(s.controller.quoteZelRetailOrder(u"s-1"_s, water));
+    const QString code = QString::fromLatin1(FakeStorePlatform::demoRetailLostAnswerCode);
+    QVERIFY(!s.controller.payZelRetailOrder(u"s-1"_s, water, QString(), false, true, code, u"key-1"_s));
+    QVERIFY(s.controller.zelRetailPaymentUnknown());
+
+    // The station starts again over the same data folder, without the cart, and looks the pay up.
+    std::unique_ptr<GroupBuyRepository> repository = s.zel.makeRepository();
+    GroupBuyController restarted { repository.get(), s.zel.settings.get() };
+    QVERIFY(restarted.zelRetailPaymentUnknown());
+    QVERIFY(signInToStorePlatform(s.zel.platform, restarted));
+    QCOMPARE(restarted.zelRetailPaidAmountCents(), qint64(-1));
+    s.zel.platform.setOpenRoute("POST", payPath, okReply(QJsonObject { { u"paid"_s, true }, { u"order"_s, order } }));
+    QSignalSpy updated(&restarted, &GroupBuyController::zelRetailPaymentUpdated);
+    QVERIFY2(restarted.lookUpZelRetailPayment(), qPrintable(restarted.errorMessage()));
+    QCOMPARE(updated.count(), 1);
+    QVERIFY(!restarted.zelRetailPaymentUnknown());
+    QCOMPARE(restarted.zelRetailPaidAmountCents(), amountCents);
+
+    // Awaited first and settled by the poll: the poll's answer keeps the amount the lookup heard of.
+    QJsonObject settled = order;
+    settled.remove(u"payAmount"_s);
+    settled.remove(u"amountCents"_s);
+    s.zel.platform.setOpenRoute("GET", u"api/open/v1/cashier/orders/ZR-7"_s,
+        okReply(QJsonObject { { u"paid"_s, true }, { u"order"_s, settled } }));
+    QVERIFY(restarted.pollZelRetailPayment(u"ZR-7"_s));
+    QCOMPARE(restarted.zelRetailPaidAmountCents(), amountCents);
 }
 
 void tst_ZelRetail::quotedAmountOutOfRange_data()

@@ -104,7 +104,8 @@ private:
 
     std::unique_ptr<PaymentController> makeController()
     {
-        return std::make_unique<PaymentController>(m_repository.get(), m_session->settings.get());
+        return std::make_unique<PaymentController>(
+            m_repository.get(), m_session->settings.get(), m_session->backendClock);
     }
 
     // A controller with terminal 5 chosen, so creation sends no terminal request.
@@ -489,7 +490,7 @@ private slots:
         QCOMPARE(second->shopId(), qint64(0));
 
         m_repository->setTerminalId(0);
-        PaymentController withoutSettings(m_repository.get(), nullptr);
+        PaymentController withoutSettings(m_repository.get(), nullptr, m_session->backendClock);
         QCOMPARE(withoutSettings.terminalId(), qint64(0));
         QCOMPARE(withoutSettings.terminalName(), QString());
     }
@@ -964,7 +965,8 @@ private slots:
         closed.close();
         TransactionRepository refusingRepository(&refusing, 5, false);
         m_repository->setTerminalId(5);
-        PaymentController controller(reachable ? m_repository.get() : &refusingRepository, nullptr);
+        PaymentController controller(
+            reachable ? m_repository.get() : &refusingRepository, nullptr, m_session->backendClock);
 
         const bool created = kind == 0 ? controller.createBarcodePayment(700, customerCode)
             : kind == 1                ? controller.createQrCodePayment(700)

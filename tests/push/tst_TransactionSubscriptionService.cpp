@@ -1011,7 +1011,8 @@ private slots:
 
     void productDelaysStartAtOneSecond()
     {
-        auto service = std::make_unique<TransactionSubscriptionService>(m_server->url(), m_tokens.get());
+        auto service
+            = std::make_unique<TransactionSubscriptionService>(m_server->url(), m_tokens.get(), *m_backendClock);
         TransactionSubscriptionService::Timings timings;
         QCOMPARE(timings.heartbeatIntervalMs, 10000);
         QCOMPARE(timings.healthCheckIntervalMs, 10000);

@@ -1,5 +1,6 @@
 #include "DemoRoutes.h"
 #include "FakeBackend.h"
+#include "backend/BackendClock.h"
 #include "backend/TerminalList.h"
 #include "push/TransactionSubscriptionService.h"
 #include "settings/TokenStore.h"
@@ -67,7 +68,8 @@ private slots:
         TokenStore tokens(&settings);
         tokens.setTokens(QLatin1String(DemoRoutes::accessToken), QLatin1String(DemoRoutes::refreshToken));
 
-        TransactionSubscriptionService subscription(m_backend->webSocketUrl(), &tokens);
+        const BackendClock backendClock;
+        TransactionSubscriptionService subscription(m_backend->webSocketUrl(), &tokens, backendClock);
         QSignalSpy connected(&subscription, &TransactionSubscriptionService::connectedChanged);
         QSignalSpy notified(&subscription, &TransactionSubscriptionService::paymentOrderNotified);
         QSignalSpy errors(&subscription, &TransactionSubscriptionService::errorOccurred);

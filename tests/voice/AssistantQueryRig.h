@@ -33,7 +33,7 @@ struct AssistantQueryRig {
         client = std::make_unique<AuthenticatedHttpClient>(session.client.get(), session.tokens.get());
         transactions = std::make_unique<TransactionRepository>(client.get());
         groupBuyRepository = std::make_unique<GroupBuyRepository>(client.get(), session.settings.get());
-        payment = std::make_unique<PaymentController>(transactions.get(), session.settings.get());
+        payment = std::make_unique<PaymentController>(transactions.get(), session.settings.get(), session.backendClock);
         orders = std::make_unique<OrderController>(transactions.get(), nullptr);
         groupBuy = std::make_unique<GroupBuyController>(groupBuyRepository.get(), session.settings.get());
         settings.setAiVoiceAssistantEnabled(true);

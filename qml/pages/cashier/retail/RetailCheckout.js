@@ -396,11 +396,21 @@ function successDetailText(result) {
     return lines.join("\n")
 }
 
+// "支付成功" with the amount and "元"; alone when no amount is known, never a sum of nothing.
+function successText(page) {
+    const amount = page.retailPaymentSuccessAmountText
+    return amount.length > 0 ? qsTr("支付成功") + amount + qsTr("元") : qsTr("支付成功")
+}
+
 function paymentSucceeded(page, result) {
     page.zelRetailPaymentPollTimer.stop()
-    page.retailPaymentSuccessAmountText = Values.formatCents(quoteAmountCents(page))
+    // The controller knows the amount of the order it heard of, also after a restart that left no
+    // cart to price it by; the cart's own amount counts only when it knows none.
+    const paid = Number(Flow.controller(page).zelRetailPaidAmountCents)
+    const cents = paid > 0 ? paid : quoteAmountCents(page)
+    page.retailPaymentSuccessAmountText = cents > 0 ? Values.formatCents(cents) : ""
     page.retailPaymentSuccessDetailText = successDetailText(result)
-    const text = qsTr("支付成功") + page.retailPaymentSuccessAmountText + qsTr("元")
+    const text = successText(page)
     page.retailClearCart()
     page.retailPaymentSuccessCountdown = 2
     page.retailPaymentSuccessPopup.open()

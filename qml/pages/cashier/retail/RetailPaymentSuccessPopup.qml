@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import MerloApp
+import "RetailCheckout.js" as RetailCheckout
 
 // Confirms a settled retail payment and closes itself after two ticks; the focus goes back to
 // the product field however it closes.
@@ -9,7 +10,7 @@ Popup {
     id: popup
 
     required property CashierPage page
-    readonly property string titleText: qsTr("支付成功") + page.retailPaymentSuccessAmountText + qsTr("元")
+    readonly property string titleText: RetailCheckout.successText(page)
     readonly property alias titleLabel: titleLabel
     readonly property alias detailLabel: detailLabel
     readonly property alias confirmButton: confirmButton

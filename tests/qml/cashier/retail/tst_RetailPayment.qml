@@ -132,6 +132,30 @@ RetailFixture {
         compare(logCapture.lines().filter(function (line) { return line.indexOf("134567890123456789") >= 0 }), [])
     }
 
+    // A page made anew has no cart, as after a restart that brought the kept pay back: the sale the
+    // lookup settles is named by the amount the pay went out for, never as 0.00.
+    function test_lookup_on_a_page_without_the_cart_names_the_pay_amount() {
+        const first = retailPage()
+        quoted(first)
+        losePayAnswer("drop")
+        verify(!first.retailSubmitPay("134567890123456789"))
+        verify(first.retailPaymentOutcomeUnknown())
+        first.destroy()
+
+        const page = makePage()
+        page.activeTab = 0
+        page.selectDesktopPaymentMode(1)
+        tryVerify(function () { return workspaceOf(page) !== null }, 5000, "the workspace is made")
+        compare(page.retailCartItems.length, 0)
+        verify(page.retailPaymentOutcomeUnknown())
+        storePlatform.scriptSuccess(payPath, { paid: true, order: { id: "ZR-9", orderNo: "ZR-9", status: "paid" } })
+        page.retailConfirmPayment()
+        verify(!page.retailPaymentOutcomeUnknown())
+        compare(page.retailMessage, "支付成功12.50元")
+        verify(page.retailPaymentSuccessPopup.opened)
+        compare(page.retailPaymentSuccessPopup.item.titleLabel.text, "支付成功12.50元")
+    }
+
     // The lookup sends the lost pay again under its key, and its answer is read as a pay's: paid
     // ends the sale once; an awaited order is polled under its id; a closed order frees the
     // checkout for a new attempt under a new key; the platform's refusal means nobody was charged,
