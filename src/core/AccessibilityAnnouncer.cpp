@@ -132,11 +132,6 @@ void AccessibilityAnnouncer::holdUntilFocus(int maxMs)
     g_heldCount = 0;
 }
 
-bool AccessibilityAnnouncer::holding() const
-{
-    return g_holdUntilMs != 0 && nowMs() <= g_holdUntilMs;
-}
-
 void AccessibilityAnnouncer::releaseHold()
 {
     if (g_holdUntilMs != 0)

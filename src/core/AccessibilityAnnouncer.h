@@ -29,8 +29,6 @@ class QTimer;
 class AccessibilityAnnouncer : public QObject {
     Q_OBJECT
     Q_PROPERTY(QStringList announcements READ announcements NOTIFY announcementsChanged)
-    // Whether a screen being built holds its events back now (read by tests).
-    Q_PROPERTY(bool holding READ holding)
 public:
     // The engine builds the notice items; it outlives the announcer.
     explicit AccessibilityAnnouncer(QQmlEngine& engine, QObject* parent = nullptr);
@@ -50,7 +48,6 @@ public:
     Q_INVOKABLE void holdUntilFocus(int maxMs = kMaxHoldMs);
     // The screen was not built after all (a refused login): its events go out again at once.
     Q_INVOKABLE void releaseHold();
-    bool holding() const;
     // Every accessibility event the program sends passes here (while a screen reader listens).
     static void eventSent(const QAccessibleEvent& event);
     // Whether the event is held back by holdUntilFocus; a focus event ends the hold.

@@ -28,6 +28,17 @@ const QString quickPath = u"api/open/v1/products/quick"_s;
 const QString purchasePath = u"api/open/v1/inventory/purchases"_s;
 const QString inventoryPath = u"api/open/v1/inventory/products"_s;
 const QString unknownText = u"网络中断或超时，付款结果未知：请先查询付款结果，核实顾客是否已扣款，再决定是否重新收款"_s;
+// The demo retail's bottle of water, and the customer code that pays for it.
+const QString water = uR"([{"productId":"p-water"}])"_s;
+const QString customerCode = u"134567890123456789"_s;
+
+// The connection closed once the request is in: no answer at all.
+FakeReply droppedConnection()
+{
+    FakeReply reply;
+    reply.closeConnection = true;
+    return reply;
+}
 
 // A reverse proxy's error page in place of the platform's answer.
 FakeReply gatewayPage(int status, const QByteArray& html)
@@ -45,13 +56,11 @@ void addLostPayAnswers()
     QTest::addColumn<FakeReply>("reply");
     FakeReply cut = FakeReply::json(FakeStorePlatform::ok(QJsonObject { { u"paid"_s, true } }));
     cut.cutUnlengthed = true;
-    FakeReply dropped;
-    dropped.closeConnection = true;
     QTest::newRow("502 page") << gatewayPage(502, "<html><h1>502 Bad Gateway</h1><hr>nginx</html>");
     QTest::newRow("504 page") << gatewayPage(504, "<html><h1>504 Gateway Time-out</h1><hr>nginx</html>");
     QTest::newRow("HTML page with status 200") << gatewayPage(200, "<!DOCTYPE html><html>系统维护中</html>");
     QTest::newRow("body cut where no length marks its end") << cut;
-    QTest::newRow("connection dropped after the request") << dropped;
+    QTest::newRow("connection dropped after the request") << droppedConnection();
 }
 
 // The platform's envelope of a refusal, with the HTTP status it came under.
@@ -130,7 +139,41 @@ struct Station {
         return requests.isEmpty() ? QJsonObject() : requests.constLast().json();
     }
     int count(const QString& path) const { return int(zel.platform.requestsTo(path).size()); }
+    // The demo's retail on the platform, signed in, and the water quoted: a sale ready to pay.
+    bool quoteDemoWater()
+    {
+        if (!zel.isValid())
+            return false;
+        zel.platform.installDemoRetail();
+        return signIn() && controller.quoteZelRetailOrder(u"s-1"_s, water, QString(), false, true);
+    }
+    // Pays the quoted water under key-1: the platform charges the customer, then gives `answer` back.
+    bool payWaterCharged(const FakeReply& answer)
+    {
+        zel.platform.answerAfterHandling(payPath, answer);
+        return controller.payZelRetailOrder(u"s-1"_s, water, QString(), false, true, customerCode, u"key-1"_s);
+    }
+    // The cart touched and paid with another code under a new key: refused while the outcome is unknown.
+    bool payWaterAgain()
+    {
+        return controller.payZelRetailOrder(
+            u"s-1"_s, water, QString(), false, true, u"134567890123456780"_s, u"key-2"_s);
+    }
 };
+
+// The lookup hears the platform's word on key-1, whatever went before: the demo's order, paid, and
+// `pays` pays sent in all, every one under that key.
+void lookupFindsWaterPaid(Station& s, int pays)
+{
+    QVERIFY2(s.controller.lookUpZelRetailPayment(), qPrintable(s.controller.errorMessage()));
+    QVERIFY(!s.controller.zelRetailPaymentUnknown());
+    for (const RecordedRequest& pay : s.zel.platform.requestsTo(payPath))
+        QCOMPARE(pay.json().value(u"idempotencyKey"_s).toString(), u"key-1"_s);
+    QCOMPARE(s.count(payPath), pays);
+    const QJsonObject paid = json(s.controller.zelRetailPaymentJson()).toObject();
+    QCOMPARE(paid.value(u"paid"_s), QJsonValue(true));
+    QCOMPARE(paid.value(u"order"_s).toObject().value(u"orderNo"_s).toString(), u"ZR20260001"_s);
+}
 
 } // namespace
 
@@ -458,8 +501,6 @@ void tst_ZelRetail::lookupEndsUnknown_data()
 
     const QJsonObject paid { { u"paid"_s, true },
         { u"order"_s, QJsonObject { { u"id"_s, u"ZR-9"_s }, { u"status"_s, u"paid"_s } } } };
-    FakeReply dropped;
-    dropped.closeConnection = true;
     const QString stillUnknown = u"付款结果查询失败：%1。付款结果仍未知，请稍后重新查询或核实顾客是否已扣款"_s;
     QTest::newRow("paid") << okReply(paid) << false << true << true
                           << uR"({"order":{"id":"ZR-9","status":"paid"},"paid":true})"_s << QString();
@@ -478,7 +519,7 @@ void tst_ZelRetail::lookupEndsUnknown_data()
                                                        << false << u"{}"_s << stillUnknown.arg(u"订单处理异常"_s);
     QTest::newRow("gateway page") << gatewayPage(502, "<html>502 Bad Gateway</html>") << false << false << false
                                   << u"{}"_s << stillUnknown.arg(u"服务器返回的数据无法识别，请稍后重试"_s);
-    QTest::newRow("dropped") << dropped << false << false << false << u"{}"_s << QString();
+    QTest::newRow("dropped") << droppedConnection() << false << false << false << u"{}"_s << QString();
     // The session ran out and its sign-in failed: the pay did not go out again and says nothing.
     QTest::newRow("not sent again") << FakeReply() << true << false << false << u"{}"_s
                                     << stillUnknown.arg(u"账号或密码错误"_s);
@@ -499,9 +540,7 @@ void tst_ZelRetail::lookupEndsUnknown()
     // Nothing to look up while no outcome is unknown.
     QVERIFY(!s.controller.lookUpZelRetailPayment());
     QCOMPARE(s.count(payPath), 0);
-    FakeReply dropped;
-    dropped.closeConnection = true;
-    s.zel.platform.scriptReply(payPath, dropped);
+    s.zel.platform.scriptReply(payPath, droppedConnection());
     // The last quote was for one piece, not the two paid for: its amount is not this sale's.
     QVERIFY(s.controller.quoteZelRetailOrder(u"s-1"_s, uR"([{"productId":"A"}])"_s, u"ZELMC_1"_s, true, true));
     QVERIFY(!s.controller.payZelRetailOrder(
@@ -562,35 +601,23 @@ void tst_ZelRetail::busyAnswerToFirstPayKeepsUnknown()
 {
     QFETCH(FakeReply, answer);
     Station s;
-    QVERIFY(s.zel.isValid());
-    s.zel.platform.installDemoRetail();
-    QVERIFY(s.signIn());
-    const QString water = uR"([{"productId":"p-water"}])"_s;
-    QVERIFY(s.controller.quoteZelRetailOrder(u"s-1"_s, water, QString(), false, true));
+    QVERIFY(s.quoteDemoWater());
     QSignalSpy updated(&s.controller, &GroupBuyController::zelRetailPaymentUpdated);
-    // The platform charges the customer, then answers with its load instead of the pay.
-    s.zel.platform.answerAfterHandling(payPath, answer);
 
-    QVERIFY(
-        !s.controller.payZelRetailOrder(u"s-1"_s, water, QString(), false, true, u"134567890123456789"_s, u"key-1"_s));
+    // The platform charges the customer, then answers with its load instead of the pay.
+    QVERIFY(!s.payWaterCharged(answer));
     QVERIFY(s.controller.zelRetailPaymentUnknown());
     QCOMPARE(s.controller.errorMessage(), unknownText);
     QCOMPARE(s.controller.zelRetailUnknownPaymentText(), u"有一笔 2.00 元的商品收款结果未知"_s);
     QCOMPARE(updated.count(), 0);
     // A touched cart comes back with a new key: it is not charged a second time.
-    QVERIFY(
-        !s.controller.payZelRetailOrder(u"s-1"_s, water, QString(), false, true, u"134567890123456780"_s, u"key-2"_s));
+    QVERIFY(!s.payWaterAgain());
     QCOMPARE(s.count(payPath), 1);
 
     // The lookup finds the key's order paid: one order for the one sale.
-    QVERIFY2(s.controller.lookUpZelRetailPayment(), qPrintable(s.controller.errorMessage()));
-    QVERIFY(!s.controller.zelRetailPaymentUnknown());
-    const QList<RecordedRequest> pays = s.zel.platform.requestsTo(payPath);
-    QCOMPARE(pays.size(), 2);
-    QCOMPARE(pays.last().json().value(u"idempotencyKey"_s).toString(), u"key-1"_s);
-    const QJsonObject paid = json(s.controller.zelRetailPaymentJson()).toObject();
-    QCOMPARE(paid.value(u"paid"_s), QJsonValue(true));
-    QCOMPARE(paid.value(u"order"_s).toObject().value(u"orderNo"_s).toString(), u"ZR20260001"_s);
+    lookupFindsWaterPaid(s, 2);
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(updated.count(), 1);
 }
 
@@ -603,17 +630,9 @@ void tst_ZelRetail::busyAnswerToLookupKeepsUnknown()
 {
     QFETCH(FakeReply, answer);
     Station s;
-    QVERIFY(s.zel.isValid());
-    s.zel.platform.installDemoRetail();
-    QVERIFY(s.signIn());
-    const QString water = uR"([{"productId":"p-water"}])"_s;
-    QVERIFY(s.controller.quoteZelRetailOrder(u"s-1"_s, water, QString(), false, true));
+    QVERIFY(s.quoteDemoWater());
     // Charged, and the connection dropped on the way back.
-    FakeReply dropped;
-    dropped.closeConnection = true;
-    s.zel.platform.answerAfterHandling(payPath, dropped);
-    QVERIFY(
-        !s.controller.payZelRetailOrder(u"s-1"_s, water, QString(), false, true, u"134567890123456789"_s, u"key-1"_s));
+    QVERIFY(!s.payWaterCharged(droppedConnection()));
     QVERIFY(s.controller.zelRetailPaymentUnknown());
     QSignalSpy unknown(&s.controller, &GroupBuyController::zelRetailPaymentUnknownChanged);
     QSignalSpy updated(&s.controller, &GroupBuyController::zelRetailPaymentUpdated);
@@ -625,18 +644,13 @@ void tst_ZelRetail::busyAnswerToLookupKeepsUnknown()
     QCOMPARE(updated.count(), 0);
     QVERIFY2(s.controller.errorMessage().contains(u"付款结果仍未知"_s), qPrintable(s.controller.errorMessage()));
     QCOMPARE(s.controller.zelRetailUnknownPaymentText(), u"有一笔 2.00 元的商品收款结果未知"_s);
-    QVERIFY(
-        !s.controller.payZelRetailOrder(u"s-1"_s, water, QString(), false, true, u"134567890123456780"_s, u"key-2"_s));
+    QVERIFY(!s.payWaterAgain());
     QCOMPARE(s.count(payPath), 2);
 
     // The next lookup hears the platform's word on the key: the order, paid.
-    QVERIFY2(s.controller.lookUpZelRetailPayment(), qPrintable(s.controller.errorMessage()));
-    QVERIFY(!s.controller.zelRetailPaymentUnknown());
-    for (const RecordedRequest& pay : s.zel.platform.requestsTo(payPath))
-        QCOMPARE(pay.json().value(u"idempotencyKey"_s).toString(), u"key-1"_s);
-    QCOMPARE(s.count(payPath), 3);
-    const QJsonObject paid = json(s.controller.zelRetailPaymentJson()).toObject();
-    QCOMPARE(paid.value(u"order"_s).toObject().value(u"orderNo"_s).toString(), u"ZR20260001"_s);
+    lookupFindsWaterPaid(s, 3);
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(updated.count(), 1);
 }
 
@@ -646,7 +660,6 @@ void tst_ZelRetail::unknownPaySurvivesRestart()
     QVERIFY(s.zel.isValid());
     s.zel.platform.installDemoRetail();
     QVERIFY(s.signIn());
-    const QString water = uR"([{"productId":"p-water"}])"_s;
     const QString member = u"ZELMC_DEMO01"_s;
     const QString code = QString::fromLatin1(FakeStorePlatform::demoRetailLostAnswerCode);
     QVERIFY(s.controller.quoteZelRetailOrder(u"s-1"_s, water, member, false, true));
@@ -668,8 +681,7 @@ void tst_ZelRetail::unknownPaySurvivesRestart()
     QVERIFY(restarted->zelRetailPaymentUnknown());
     QCOMPARE(restarted->zelRetailUnknownPaymentText(), u"有一笔 1.90 元的商品收款结果未知"_s);
     QVERIFY(signInToStorePlatform(s.zel.platform, *restarted));
-    QVERIFY(
-        !restarted->payZelRetailOrder(u"s-1"_s, water, QString(), false, true, u"134567890123456789"_s, u"key-2"_s));
+    QVERIFY(!restarted->payZelRetailOrder(u"s-1"_s, water, QString(), false, true, customerCode, u"key-2"_s));
     QCOMPARE(s.count(payPath), 1);
 
     // Sent without the codes, a refusal may be about them: it says nothing of the key's order.
@@ -881,9 +893,7 @@ void tst_ZelRetail::quotedAmountOutOfRange()
     const QString items = uR"([{"productId":"A"}])"_s;
     s.zel.platform.setOpenRoute("POST", quotePath, okReply(QJsonObject { { u"amountCents"_s, amountCents } }));
     QVERIFY(s.controller.quoteZelRetailOrder(u"s-1"_s, items, QString(), false, true));
-    FakeReply dropped;
-    dropped.closeConnection = true;
-    s.zel.platform.scriptReply(payPath, dropped);
+    s.zel.platform.scriptReply(payPath, droppedConnection());
 
     QVERIFY(!s.controller.payZelRetailOrder(u"s-1"_s, items, QString(), false, true, u"1234"_s, u"key-1"_s));
 

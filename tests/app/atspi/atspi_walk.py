@@ -256,11 +256,11 @@ def start(walk_class):
     return walk
 
 
-def start_logged_in():
-    """A task walk from the cashier page's first focus: the program found, the consent accepted and
-    the demo account logged in, that last landing counted as the walk's first stop. None when the
-    program never came up."""
-    walk = start(StopWalk)
+def start_logged_in(walk_class=None):
+    """A task walk (a StopWalk unless told) from the cashier page's first focus: the program found,
+    the consent accepted and the demo account logged in, that last landing checked as a reader hears
+    it and counted as the walk's first stop. None when the program never came up."""
+    walk = start(walk_class or StopWalk)
     if not walk.wait_for_program():
         return None
     print("log in", flush=True)
@@ -727,19 +727,19 @@ class Walk:
         events = self.program_events(since)
         focus = next((event for event in events if event.focuses and event.path == landing.path), None)
         if focus is None:
-            self.fail("landing: no focus event of the field on the bus")
+            self.fail("%s: no focus event of the field on the bus" % what)
             return
         text_events = ("TextCaretMoved", "TextChanged", "TextSelectionChanged")
         before = [event for event in events[:events.index(focus)]
                   if event.path == landing.path and event.member in text_events]
         if before:
-            self.fail("landing: the field sent %s %.0f ms before its focus event"
-                      % (before[0].member, (focus.at - before[0].at) * 1000))
+            self.fail("%s: the field sent %s %.0f ms before its focus event"
+                      % (what, before[0].member, (focus.at - before[0].at) * 1000))
         run = next(run for run in bursts(events) if focus in run)
         print("  landing: the field's focus in a burst of %d, %d events from the key to it"
               % (len(run), events.index(focus) + 1), flush=True)
         if len(run) >= READER_FLOOD:
-            self.fail("landing: the field's focus came in a burst of %d events" % len(run))
+            self.fail("%s: the field's focus came in a burst of %d events" % (what, len(run)))
 
     def _deliveries(self, text, events, since):
         focus_paths = {focus.path for focus in self.focus_log if focus.at >= since - 1 and text in focus.name}

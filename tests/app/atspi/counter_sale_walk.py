@@ -15,20 +15,16 @@ import sys
 
 import pyatspi
 
-from atspi_walk import BUTTON, ENTRY, PASSWORD, TAB, start
+from atspi_walk import BUTTON, ENTRY, start_logged_in
 from noise_walk import NoiseWalk
+from zel_steps import NAMED_ROLES, PRODUCT_FIELD, cart_to_code_field, product_checkout, sign_in
 
-BARCODE = "6902345678901"
-PRODUCT = "可乐330ml"
 CUSTOMER_CODE = "134567890123456789"
 # The demo platform charges this code and a gateway's timeout page loses the answer.
 LOST_ANSWER_CODE = "138999999999999999"
 PAID = "支付成功3.50元"
 UNKNOWN = "付款结果未知"
 LOOKUP = "查询付款结果"
-PRODUCT_FIELD = "商品搜索"
-COMBO = "combo box"
-NAMED_ROLES = (BUTTON, ENTRY, PASSWORD, TAB, COMBO, "check box")
 FOCUSABLE = pyatspi.STATE_FOCUSABLE
 
 
@@ -93,32 +89,6 @@ class CounterSaleWalk(NoiseWalk):
         self.landing(focus, role, "", where)
 
 
-def sign_in(walk):
-    print("Zelmart sign-in", flush=True)
-    walk.tab_to(TAB, "Zelmart订单", "order panel: Zelmart tab")
-    walk.stop(walk.press_for_focus("space"), ENTRY, "Zelmart账号", "account sheet: first focus")
-    walk.type_text("demo")
-    walk.stop(walk.press_for_focus("Tab"), PASSWORD, "Zelmart密码", "account sheet: password")
-    walk.type_text("demo1234")
-    since = len(walk.focus_log)
-    walk.keys("Return")
-    walk.stop(walk.wait_for_focus_on(since, BUTTON, "演示一店", "the store picker's focus"), BUTTON, "演示一店",
-              "store picker: first store")
-    walk.keys("space")
-    walk.wait_until(lambda: walk.heard("已切换到演示一店"), "the store switch's announcement")
-
-
-def cart_to_code_field(walk):
-    """From the product field: the product by its barcode, as a scanner types it, and Tab over the
-    cart's row to the code field."""
-    since = len(walk.focus_log)
-    walk.type_text(BARCODE, delay_ms=5)
-    walk.keys("Return")
-    walk.wait_for_focus_on(since, ENTRY, PRODUCT_FIELD, "the product field after the product is added")
-    walk.stop(walk.press_for_focus("Tab"), "filler", PRODUCT, "cart: first row")
-    walk.stop(walk.press_for_focus("Tab"), ENTRY, "会员码或付款码", "payment code field")
-
-
 def sale_then_tab(walk):
     """A paid sale, heard once; then Tab from the product field the popup gave back."""
     print("a sale", flush=True)
@@ -177,17 +147,11 @@ def lookup_finds_it_paid(walk):
 
 
 def main():
-    walk = start(CounterSaleWalk)
-    if not walk.wait_for_program():
+    walk = start_logged_in(CounterSaleWalk)
+    if walk is None:
         return 1
-    print("log in", flush=True)
-    walk.stop(walk.log_in(), ENTRY, "收款金额", "page: first focus")
-    walk.wait_quiet()
     sign_in(walk)
-    since = len(walk.focus_log)
-    walk.keys("F6")
-    walk.stop(walk.wait_for_focus_on(since, ENTRY, PRODUCT_FIELD, "the product field's focus"), ENTRY,
-              PRODUCT_FIELD, "F6: product field")
+    product_checkout(walk)
     sale_then_tab(walk)
     unknown_sale(walk)
     back_to_unknown_sale(walk)

@@ -2,8 +2,9 @@
 
 After each Tab the focused object (from the AT-SPI focus event) must have the
 expected role, a non-empty name and be showing, in the order the screens define. A failed
-login must put a notification object carrying the error text into the tree; a
-successful one must move the focus into the cashier page.
+login must put a notification object carrying the error text into the tree and leave the
+password's events to reach the reader as it is typed again; a successful one must move the focus
+into the cashier page, its focus event ahead of the page's flood.
 Ctrl+Tab and Ctrl+Shift+Tab switch the page's tabs. The close dialog is reached by asking the
 window to close (WM_DELETE_WINDOW), as a window manager does on Alt+F4. Run without a window
 manager, the program itself must make its window the active one: the walk gives it no focus,
@@ -11,10 +12,14 @@ and drops the focus events of a window that is not active, as Orca does.
 """
 
 import sys
+import time
 
 import pyatspi
 
-from atspi_walk import BUTTON, CHECK, ENTRY, LABEL, PASSWORD, TAB, StopWalk, start
+from atspi_walk import BUTTON, CHECK, ENTRY, LABEL, PASSWORD, RESULT_LIMIT_S, TAB, StopWalk, start
+
+# From the last key typed to its events on the bus.
+RETYPE_LIMIT_S = 2.0 + RESULT_LIMIT_S
 
 
 def main():
@@ -90,11 +95,23 @@ def main():
         if not any(note.name == spoken for note in walk.notices()):
             walk.fail("the notification is not in the accessibility tree")
 
-    # 4. A successful login puts the focus into the cashier page, on the collect tab's amount.
-    print("cashier page after login", flush=True)
+    # A refused login builds no page, so it holds nothing back: the password typed again is heard
+    # as it is typed, its text and its count of characters.
     walk.focused = None
+    retyped_at = time.monotonic()
     walk.keys("ctrl+a")
     walk.type_text("demo1234")
+    if password is not None:
+        def echoed():
+            return [event for event in walk.program_events(retyped_at) if event.path == password.path
+                    and (event.member == "TextChanged"
+                         or (event.member == "PropertyChange" and event.detail == "accessible-name"))]
+        if walk.wait_until(lambda: echoed(), "the retyped password's text or name on the bus", timeout=RETYPE_LIMIT_S,
+                           seen=lambda: "%d events of the program since" % len(walk.program_events(retyped_at))):
+            print("  retyped password         %d text and name events" % len(echoed()), flush=True)
+
+    # 4. A successful login puts the focus into the cashier page, on the collect tab's amount.
+    print("cashier page after login", flush=True)
     since = len(walk.focus_log)
     walk.logged_in_at = walk.press_key_at("Return")
     landing = walk.wait_for_focus_on(since, ENTRY, "收款金额", "the cashier page's first focus")

@@ -11,7 +11,7 @@ import sys
 
 import pyatspi
 
-from atspi_walk import BUTTON, COMBO, ENTRY, HEADING, LABEL, PASSWORD, TAB, start
+from atspi_walk import BUTTON, COMBO, ENTRY, HEADING, LABEL, PASSWORD, TAB, start_logged_in
 from role_table import RoleTable
 
 REFUSED_CODE = "130000000000000000"
@@ -186,12 +186,9 @@ def headings_and_choices(walk):
 
 
 def main():
-    walk = start(NoiseWalk)
-    if not walk.wait_for_program():
+    walk = start_logged_in(NoiseWalk)
+    if walk is None:
         return 1
-    print("log in", flush=True)
-    walk.stop(walk.log_in(), ENTRY, "收款金额", "page: first focus")
-    walk.wait_quiet()
     refund_heard_once(walk)
     refused_code_heard_once(walk)
     filter_count_heard(walk)

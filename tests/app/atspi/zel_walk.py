@@ -16,16 +16,13 @@ total, announcements heard / expected, and unnamed focus events.
 import sys
 
 from atspi_walk import BUTTON, ENTRY, PASSWORD, TAB, start_logged_in
+from zel_steps import COMBO, NAMED_ROLES, PRODUCT_ADDED, PRODUCT_FIELD, STORE_SWITCHED, cart_to_code_field, \
+    product_checkout, sign_in
 
-BARCODE = "6902345678901"
-PRODUCT = "可乐330ml"
 CUSTOMER_CODE = "134567890123456789"
 PAID = "支付成功3.50元"
 REFUNDED = "退款已提交"
-ANNOUNCEMENTS = ["已切换到演示一店", "已添加 " + PRODUCT, PAID, "共2条"]
-COMBO = "combo box"
-# Controls a screen reader must be able to name when they take the focus.
-NAMED_ROLES = (BUTTON, ENTRY, PASSWORD, TAB, COMBO, "check box")
+ANNOUNCEMENTS = [STORE_SWITCHED, PRODUCT_ADDED, PAID, "共2条"]
 
 
 def main():
@@ -33,46 +30,16 @@ def main():
     if walk is None:
         return 1
 
-    print("Zelmart sign-in", flush=True)
-    walk.tab_to(TAB, "Zelmart订单", "order panel: Zelmart tab")
-    walk.stop(walk.press_for_focus("space"), ENTRY, "Zelmart账号", "account sheet: first focus")
-    walk.type_text("demo")
-    walk.stop(walk.press_for_focus("Tab"), PASSWORD, "Zelmart密码", "account sheet: password")
-    # A refused password changes nothing a screen reader follows: only the announcement tells.
-    before = len(walk.notifications)
-    walk.type_text("wrong")
-    walk.keys("Return")
-    walk.wait_until(lambda: any(walk.notifications[before:]), "the refused sign-in's announcement")
-    print("  refused: %s" % walk.notifications[before:], flush=True)
-    walk.keys("ctrl+a")
-    walk.type_text("demo1234")
-    since = len(walk.focus_log)
-    walk.keys("Return")
-    walk.stop(walk.wait_for_focus_on(since, BUTTON, "演示一店", "the store picker's focus"), BUTTON, "演示一店",
-              "store picker: first store")
-    walk.keys("space")
-    walk.wait_until(lambda: walk.heard(ANNOUNCEMENTS[0]), "the store switch's announcement")
-
-    print("product checkout", flush=True)
-    since = len(walk.focus_log)
-    walk.keys("F6")
-    walk.stop(walk.wait_for_focus_on(since, ENTRY, "商品搜索", "the product field's focus"), ENTRY, "商品搜索",
-              "F6: product field")
-    since = len(walk.focus_log)
-    walk.type_text(BARCODE, delay_ms=5)
-    walk.keys("Return")
-    walk.wait_until(lambda: walk.heard(ANNOUNCEMENTS[1]), "the added product's announcement")
-    # The field takes the focus again on the turn after the product is added; Tab waits for that.
-    walk.wait_for_focus_on(since, ENTRY, "商品搜索", "the product field after the product is added")
-    walk.stop(walk.press_for_focus("Tab"), "filler", PRODUCT, "cart: first row")
-    walk.stop(walk.press_for_focus("Tab"), ENTRY, "会员码或付款码", "payment code field")
+    sign_in(walk, refused_first=True)
+    product_checkout(walk)
+    cart_to_code_field(walk, wait_heard_added=True)
     since = len(walk.focus_log)
     walk.type_text(CUSTOMER_CODE, delay_ms=5)
     walk.keys("Return")
     walk.wait_until(lambda: walk.heard(PAID), "'%s' as a notification" % PAID)
     # The success popup closes itself two seconds later and gives the product field back.
-    walk.stop(walk.wait_for_focus_on(since, ENTRY, "商品搜索", "the product field after the payment"), ENTRY,
-              "商品搜索", "paid: product field again")
+    walk.stop(walk.wait_for_focus_on(since, ENTRY, PRODUCT_FIELD, "the product field after the payment"), ENTRY,
+              PRODUCT_FIELD, "paid: product field again")
     if walk.times_heard(PAID) != 1:
         walk.fail("'%s' heard %d times" % (PAID, walk.times_heard(PAID)))
 

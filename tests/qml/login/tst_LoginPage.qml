@@ -79,7 +79,6 @@ PromptTestCase {
         loginController.nextLoginFailure = data.failure
         mouseClick(page.loginButton)
         compare(loginController.loginCalls, 1)
-        verify(!accessibilityAnnouncer.holding, "a refused login holds nothing back")
         compare(page.loginFeedbackMessage, data.message)
         verify(page.errorLine.visible)
         compare(page.errorLine.text, data.message)
@@ -297,7 +296,6 @@ PromptTestCase {
         compare(loginController.loginArguments[0].account, "de")
         compare(loginController.loginArguments[0].password, "pw")
         verify(loginController.authenticated)
-        verify(accessibilityAnnouncer.holding, "the page the login lands on is built in silence until its focus")
         compare(privacyConsentController.sdkStartCalls, 1)
     }
 

@@ -1,13 +1,12 @@
 import QtQuick
 
-// Keeps what was announced, newest last, and whether a login holds the events of the page it builds.
+// Keeps what was announced, newest last. Holding a screen's events back is the real announcer's
+// work on the accessibility bus: the AT-SPI walks hear it, so here it does nothing.
 QtObject {
     property var announcements: []
-    property bool holding: false
 
     function reset() {
         announcements = []
-        holding = false
     }
 
     function announce(text) {
@@ -15,11 +14,9 @@ QtObject {
     }
 
     function holdUntilFocus() {
-        holding = true
     }
 
     function releaseHold() {
-        holding = false
     }
 
     function last() {

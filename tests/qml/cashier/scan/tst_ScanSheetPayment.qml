@@ -366,10 +366,8 @@ PromptTestCase {
 
         // The cashier has checked the customer's phone: the next code is charged.
         verify(sheet.recollectButton.visible)
-        verify(!accessibilityAnnouncer.holding)
         mouseClick(sheet.recollectButton)
         tryVerify(function () { return sheet.manualField.activeFocus }, 5000)
-        verify(accessibilityAnnouncer.holding, "the emptied field's events wait for its focus")
         compare(sheet.manualField.text, "")
         verify(!sheet.failureLine.visible)
         for (const digit of "287654321098765432")
