@@ -21,7 +21,7 @@ packages=(
   libespeak-ng-dev espeak-ng espeak-ng-data
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad
   fonts-wqy-microhei fonts-noto-cjk
-  xvfb xauth xdotool x11-xkb-utils trayer libxcb1-dev socat poppler-utils sqlite3 python3 python3-openpyxl python3-cryptography
+  xvfb xauth xdotool x11-xkb-utils x11-apps trayer libxcb1-dev socat poppler-utils sqlite3 python3 python3-openpyxl python3-cryptography
   curl openssl cups printer-driver-cups-pdf
   dbus at-spi2-core python3-pyatspi openbox
   nodejs

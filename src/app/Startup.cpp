@@ -250,6 +250,8 @@ int runCashierApplication(int argc, char* argv[], const char* rootQmlUrl)
     QObject::connect(&app, &QGuiApplication::applicationStateChanged, &app, [](Qt::ApplicationState state) {
         qInfo().noquote() << "Application state changed:" << applicationStateName(state);
     });
+    // Before the first window: screen grabs then show each of the station's windows as the screen does.
+    const std::unique_ptr<QObject> windowColormapRule = PlatformFactory::createWindowColormapRule();
     DesktopSleepPrevention sleepPrevention(PlatformFactory::createSleepInhibitor());
     sleepPrevention.enable();
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &app,

@@ -22,6 +22,7 @@
 #include "UnavailableTextTyping.h"
 #include "UnavailableUserVerifier.h"
 #include "X11GlobalHotkeys.h"
+#include "X11WindowColormap.h"
 #include "XdotoolTextTyping.h"
 
 #include <QDir>
@@ -138,6 +139,12 @@ std::unique_ptr<TextTyping> createTextTyping()
     if (xcb_connection_t* connection = x11Connection())
         return std::make_unique<XdotoolTextTyping>(connection);
     return std::make_unique<UnavailableTextTyping>();
+}
+std::unique_ptr<QObject> createWindowColormapRule()
+{
+    if (xcb_connection_t* connection = x11Connection())
+        return std::make_unique<X11WindowColormap>(connection);
+    return nullptr;
 }
 QString receiptPdfFolder()
 {

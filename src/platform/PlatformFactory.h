@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
 #include <memory>
 
@@ -55,6 +56,10 @@ std::unique_ptr<SystemSpeechRecognizer> createSystemSpeechRecognizer();
 // report themselves unavailable. Called once the GUI application exists.
 std::unique_ptr<GlobalHotkeys> createGlobalHotkeys();
 std::unique_ptr<TextTyping> createTextTyping();
+// On an X11 desktop, the rule that gives the program's windows the screen's own colormap, so that
+// screen grabs show them as the screen does (X11WindowColormap says why); null elsewhere. It
+// applies for as long as it lives. Called once the GUI application exists.
+std::unique_ptr<QObject> createWindowColormapRule();
 // A folder that takes the place of the receipt printer (receipts become PDF files in it), or empty
 // for the real printer. This Linux build reads CASHIER_PRINT_PDF_DIR; the Windows build has none.
 QString receiptPdfFolder();

@@ -4,18 +4,18 @@
 #include <QProcessEnvironment>
 #include <QTest>
 
-// An X server of its own with one screen of `screen` ("860x700x24"); its display (":N") once it
-// accepts clients, empty when it did not start.
-inline QString startXServer(QProcess& server, const QString& screen)
+// An X server of its own with one screen of `screen` ("860x700x24") and the further options given;
+// its display (":N") once it accepts clients, empty when it did not start.
+inline QString startXServer(QProcess& server, const QString& screen, const QStringList& options = {})
 {
     // -displayfd 1: the server writes its display number to its output once it is ready.
     // -noreset: by default the server resets when its last client leaves, and a reset drops every
     // connection still being set up; a readiness probe (xprop) that came and went while a slow
     // openbox was connecting cut openbox off ("Failed to open the display").
-    server.start(QStringLiteral("Xvfb"),
-        { QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"), screen,
-            QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-auth"), QStringLiteral("/dev/null"),
-            QStringLiteral("-noreset") });
+    const QStringList arguments { QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+        QStringLiteral("0"), screen, QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-auth"),
+        QStringLiteral("/dev/null"), QStringLiteral("-noreset") };
+    server.start(QStringLiteral("Xvfb"), arguments + options);
     if (!server.waitForStarted(10000))
         return {};
     QByteArray output;

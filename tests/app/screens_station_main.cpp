@@ -11,6 +11,7 @@
 // the number of failed steps.
 #include "DemoDay.h"
 #include "StationDriver.h"
+#include "XwdScreenGrab.h"
 #include "app/Startup.h"
 
 #include <QDateTime>
@@ -863,36 +864,51 @@ private slots:
                            .arg(area.height())),
             10000);
         // What a user sees: the screen's pixels where the server shows the alert are the ones the
-        // alert draws, all but a few (a window left black, or half of it, differs everywhere there).
+        // alert draws, all but a few (a window left black, or half of it, differs everywhere there),
+        // both as Qt reads the screen and as a grab by xwd (and others like it) reads it window by
+        // window: the alert inside the station's window was black in such a grab.
         auto* alertQuick = qobject_cast<QQuickWindow*>(alert);
         QVERIFY(alertQuick);
-        QImage own;
-        QImage seen;
-        double unlike = 1.0;
-        const bool alike = QTest::qWaitFor(
-            [&] {
-                own = alertQuick->grabWindow();
-                seen = screenPixels(placedOnScreen(alert));
-                unlike = unlikeShare(seen, own);
-                return unlike < 0.02;
-            },
-            10000);
-        if (!alike) {
-            // Both kept beside the shots, for a look at what the screen showed instead.
-            QFETCH(QSize, size);
-            const auto path = [&](const char* kind) {
-                return QDir(m_folder).filePath(QStringLiteral("reminder-alert-%1-%2x%3.png")
-                                                   .arg(QLatin1String(kind))
-                                                   .arg(size.width())
-                                                   .arg(size.height()));
-            };
-            own.save(path("drawn"));
-            seen.save(path("on-screen"));
+        const auto grabs = {
+            std::pair<const char*, std::function<QImage(const QRect&)>> {
+                "on-screen", [this](const QRect& area) { return screenPixels(area); } },
+            std::pair<const char*, std::function<QImage(const QRect&)>> { "xwd-root",
+                [](const QRect& area) {
+                    QString trouble;
+                    const QImage screen = xwdRootGrab(&trouble);
+                    if (screen.isNull())
+                        qWarning().noquote() << "screens:" << trouble;
+                    return screen.isNull() ? QImage() : screen.copy(area);
+                } },
+        };
+        for (const auto& [kind, grab] : grabs) {
+            QImage own;
+            QImage seen;
+            double unlike = 1.0;
+            const bool alike = QTest::qWaitFor(
+                [&] {
+                    own = alertQuick->grabWindow();
+                    seen = grab(placedOnScreen(alert));
+                    unlike = unlikeShare(seen, own);
+                    return unlike < 0.02;
+                },
+                10000);
+            if (!alike) {
+                // Both kept beside the shots, for a look at what the screen showed instead.
+                QFETCH(QSize, size);
+                const auto path = [&](const QString& what) {
+                    return QDir(m_folder).filePath(
+                        QStringLiteral("reminder-alert-%1-%2x%3.png").arg(what).arg(size.width()).arg(size.height()));
+                };
+                own.save(path(QStringLiteral("drawn")));
+                seen.save(path(QLatin1String(kind)));
+            }
+            QVERIFY2(alike,
+                qPrintable(QStringLiteral("%1: %2% of the alert's pixels on the screen are not the alert's (%3% black)")
+                               .arg(QLatin1String(kind))
+                               .arg(qRound(unlike * 100))
+                               .arg(qRound(blackShare(seen) * 100))));
         }
-        QVERIFY2(alike,
-            qPrintable(QStringLiteral("%1% of the alert's pixels on the screen are not the alert's (%2% black)")
-                           .arg(qRound(unlike * 100))
-                           .arg(qRound(blackShare(seen) * 100))));
 
         const QJsonObject task = QJsonDocument::fromJson(reminders->property("alertTasksJson").toString().toUtf8())
                                      .array()

@@ -61,8 +61,9 @@ private slots:
     // The real station on its own X server of a counter's screen size under the openbox window
     // manager, its window as the manager and the station's fit leave it: the reminder alert's frame
     // inside the screen, and the screen's pixels where the server shows the alert those the alert
-    // draws (a dialog-type window stayed black), and the coupon sheet's backdrop the dimmed page,
-    // not black.
+    // draws (a dialog-type window stayed black), also in a grab by xwd (the alert inside the
+    // station's window was black there), and the coupon sheet's backdrop the dimmed page, not
+    // black. A fresh home and no shared-memory images, as on the machine where the alert was black.
     void transientWindowsDrawUnderAWindowManager_data()
     {
         QTest::addColumn<QString>("screen");
@@ -74,9 +75,11 @@ private slots:
     {
         QFETCH(QString, screen);
         QVERIFY(m_folders->isValid());
+        QVERIFY(m_folders->makeHome());
         QProcess xServer;
         ProgramGuard xServerGuard { xServer };
-        const QString display = startXServer(xServer, screen);
+        const QString display
+            = startXServer(xServer, screen, { QStringLiteral("-extension"), QStringLiteral("MIT-SHM") });
         QVERIFY2(!display.isEmpty(), "Xvfb did not start (scripts/setup.sh installs it)");
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("DISPLAY"), display);
