@@ -116,10 +116,6 @@ walker=$!
 pids+=($walker)
 wait_for test -e "$root/walk-ready" || exit 1
 
-# GStreamer's JACK sink opens a database under /dev/shm that every process of the user shares; one
-# that died holding its lock stalls the program's first sound, and with it the program; OpenAL goes
-# there too. Neither here.
-export GST_PLUGIN_FEATURE_RANK="jackaudiosink:NONE,jackaudiosrc:NONE,openalsink:NONE,openalsrc:NONE"
 QT_QPA_PLATFORM=xcb QT_QUICK_BACKEND=software QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_ACCESSIBILITY=1 \
   "$build/bin/NorvalyCashierPro" >"$root/program.log" 2>&1 &
 program=$!
