@@ -16,6 +16,10 @@ Text {
     property int maxLines: 1
     property int cellWrapMode: Text.NoWrap
     readonly property bool toolTipShown: ToolTip.visible
+    // Given a shorter form, the cell shows its whole text where that fits on one line, else the
+    // shorter one.
+    property string wholeText: ""
+    property string shortText: ""
 
     Layout.fillWidth: true
     Layout.preferredWidth: weight * 100
@@ -35,8 +39,15 @@ Text {
     Accessible.ignored: !header
     Accessible.role: Accessible.ColumnHeader
     Accessible.name: header ? text : ""
-    ToolTip.visible: cellHover.hovered && truncated
-    ToolTip.text: text
+    text: shortText.length > 0 && wholeMetrics.advanceWidth(wholeText) > width ? shortText : wholeText
+    ToolTip.visible: cellHover.hovered && (truncated || text !== wholeText && wholeText.length > 0)
+    ToolTip.text: wholeText.length > 0 ? wholeText : text
+
+    FontMetrics {
+        id: wholeMetrics
+
+        font: cell.font
+    }
     ToolTip.delay: 400
 
     HoverHandler {
