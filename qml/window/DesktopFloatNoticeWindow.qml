@@ -128,7 +128,8 @@ Window {
     flags: Qt.Tool | Qt.FramelessWindowHint | Qt.WindowStaysOnTopHint | Qt.WindowDoesNotAcceptFocus
     title: shell.mobilePlatform ? "NorvalyTillmoro收款提示" : "NorvalyTillmoroPro收款提示"
     width: longText ? Math.max(bubbleSize.width, wideBubbleWidth) : bubbleSize.width
-    height: Math.max(bubbleSize.height, Math.ceil(textColumn.implicitHeight) + 16)
+    // Beside the narrow page a one-line reason keeps to the header's height.
+    height: Math.max(bubbleSize.height, Math.ceil(textColumn.implicitHeight) + (besideNarrowPage ? 8 : 16))
     onBesideNarrowPageChanged: {
         if (visible)
             reposition()

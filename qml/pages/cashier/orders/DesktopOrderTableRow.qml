@@ -4,7 +4,6 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import MerloApp
-import "OrderFields.js" as OrderFields
 
 // One order of the desktop table. For screen readers the row is a single static text
 // (no role word after the spoken summary); its press action opens the order. A plain item:
@@ -170,8 +169,8 @@ Item {
                 DesktopTableCell { page: control.page; weight: control.weightAt(1); text: "¥ " + control.page.formatYuan(control.page.orderAmountYuan(control.row)) }
                 DesktopTableCell { page: control.page; weight: control.weightAt(2); text: "¥ " + control.page.formatYuan(control.page.orderCouponYuan(control.row)) }
                 DesktopTableCell { page: control.page; weight: control.weightAt(3); text: "¥ " + control.page.formatYuan(control.page.orderNetYuan(control.row)) }
-                // In a narrow window the status breaks at its space onto a second line (the times drop
-                // their year instead); a refund's amount keeps its unit ("有退款" over "68.80元", never "元" alone).
+                // In a narrow window the status breaks at its space onto a second line (the times get
+                // smaller instead); a refund's amount keeps its unit ("有退款" over "68.80元", never "元" alone).
                 DesktopTableCell {
                     objectName: "statusCell"
                     page: control.page
@@ -186,14 +185,14 @@ Item {
                 DesktopTableCell {
                     page: control.page
                     weight: control.weightAt(6)
-                    wholeText: control.firstText(["CreateTime", "createTime", "createdAt", "time"])
-                    shortText: OrderFields.compactOrderTime(wholeText)
+                    shrinkToFit: true
+                    text: control.firstText(["CreateTime", "createTime", "createdAt", "time"])
                 }
                 DesktopTableCell {
                     page: control.page
                     weight: control.weightAt(7)
-                    wholeText: control.firstText(["PayTime", "payTime", "paidAtText"])
-                    shortText: OrderFields.compactOrderTime(wholeText)
+                    shrinkToFit: true
+                    text: control.firstText(["PayTime", "payTime", "paidAtText"])
                 }
                 DesktopTableCell {
                     page: control.page

@@ -375,14 +375,6 @@ function paymentOrderAccessibleText(row, values) {
 
 // Desktop table headers and column weights.
 
-// A table time without its year ("12-17 10:02:03"), for a column too narrow for the whole one: a
-// business day's orders are of this year, and a second line would double the row. Empty for a text
-// that is no such time.
-function compactOrderTime(text) {
-    var match = /^\d{4}-(\d\d-\d\d \d\d:\d\d(:\d\d)?)$/.exec(String(text === undefined || text === null ? "" : text).trim())
-    return match ? match[1] : ""
-}
-
 function desktopPaymentOrderHeaders(showCustomerName) {
     var headers = [qsTr("订单号"), qsTr("支付金额"), qsTr("优惠金额"), qsTr("实付金额"), qsTr("支付状态"), qsTr("支付方式"),
                    qsTr("下单时间"), qsTr("支付时间")]
@@ -407,7 +399,7 @@ function desktopOrderColumnWeight(orderKind, index, showCustomerName, paymentMet
     var method = Number(paymentMethodWeight) || 0.65
     var weights
     if (orderKind === 0) {
-        // The times' share holds "12-17 10:02:03" on one line at the wide layout's smallest width.
+        // The times take a larger share: each stays on one line at the wide layout's smallest width.
         weights = showCustomerName ? [2.05, 0.95, 0.95, 0.95, 1.0, method, 1.9, 1.9, 0.68, 0.68]
                                    : [2.1, 0.95, 0.95, 0.95, 1.05, method, 1.9, 1.9, 0.7]
     } else if (orderKind === 1) {
