@@ -1363,6 +1363,8 @@ Item {
     // The floating window's rectangle over this page, in the page's coordinates (empty when it is
     // hidden): the detail sheets' header rows leave the end it covers free of buttons.
     property rect floatWindowArea: Qt.rect(0, 0, 0, 0)
+    // The same for the floating window's notice bubble while it shows.
+    property rect floatNoticeArea: Qt.rect(0, 0, 0, 0)
     readonly property real headerLeftInset: Values.headerInset(floatWindowArea, width, 68, false)
     readonly property real headerRightInset: Values.headerInset(floatWindowArea, width, 68, true)
 

@@ -49,6 +49,11 @@ Window {
     readonly property bool besideNarrowPage: floatWindow.page !== null && floatWindow.page !== undefined
                                              && floatWindow.page.desktopMode === false
     readonly property var bubbleSize: FloatPlacement.bubbleSize(!besideNarrowPage)
+    // A reason too long for two lines of the usual bubble widens it; whatever it needs beyond that,
+    // the bubble grows down for: a failure's reason is read whole, never cut.
+    readonly property int wideBubbleWidth: 340
+    readonly property bool longText: !shownRichText && shownAmountText.length === 0
+                                     && bodyMetrics.advanceWidth(String(shownText)) > 2 * (bubbleSize.width - 28)
 
     // Beside the floating window on the side towards the screen's middle, kept inside the work area.
     function reposition() {
@@ -122,9 +127,18 @@ Window {
     transientParent: null
     flags: Qt.Tool | Qt.FramelessWindowHint | Qt.WindowStaysOnTopHint | Qt.WindowDoesNotAcceptFocus
     title: shell.mobilePlatform ? "NorvalyTillmoro收款提示" : "NorvalyTillmoroPro收款提示"
-    width: bubbleSize.width
-    height: bubbleSize.height
+    width: longText ? Math.max(bubbleSize.width, wideBubbleWidth) : bubbleSize.width
+    // Beside the narrow page a one-line reason keeps to the header's height.
+    height: Math.max(bubbleSize.height, Math.ceil(textColumn.implicitHeight) + (besideNarrowPage ? 8 : 16))
     onBesideNarrowPageChanged: {
+        if (visible)
+            reposition()
+    }
+    onWidthChanged: {
+        if (visible)
+            reposition()
+    }
+    onHeightChanged: {
         if (visible)
             reposition()
     }
@@ -143,6 +157,21 @@ Window {
             shell.requestActivate()
     }
     Component.onCompleted: shell.hideDesktopAuxWindow(title)
+
+    FontMetrics {
+        id: bodyMetrics
+
+        font: bodyText.font
+    }
+
+    // Where it lies over the station's page, so that a sheet there keeps its header clear of it.
+    Binding {
+        target: notice.floatWindow.page
+        property: "floatNoticeArea"
+        when: !!notice.floatWindow.page
+        value: notice.visible ? Qt.rect(notice.x - notice.shell.x, notice.y - notice.shell.y, notice.width, notice.height)
+                              : Qt.rect(0, 0, 0, 0)
+    }
 
     Timer {
         id: latestTimer
@@ -200,6 +229,8 @@ Window {
             }
 
             Column {
+                id: textColumn
+
                 anchors.left: parent.left
                 anchors.leftMargin: 16
                 anchors.right: parent.right
@@ -230,9 +261,7 @@ Window {
                     color: "#111827"
                     font.pixelSize: 14
                     textFormat: notice.shownRichText ? Text.RichText : Text.PlainText
-                    wrapMode: Text.WordWrap
-                    maximumLineCount: notice.besideNarrowPage ? 1 : 2
-                    elide: Text.ElideRight
+                    wrapMode: Text.Wrap
                     Accessible.ignored: true
                 }
 

@@ -19,11 +19,14 @@
 #include <QFile>
 #include <QFont>
 #include <QFontInfo>
+#include <QFontMetricsF>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
@@ -56,10 +59,14 @@ private:
             return;
         }
         const QString only = qEnvironmentVariable("CASHIER_SCREENS_SIZE");
-        for (const QSize size : { QSize(1366, 768), QSize(1024, 768), QSize(860, 700) }) {
-            if (only.isEmpty() || only == QStringLiteral("%1x%2").arg(size.width()).arg(size.height()))
-                QTest::addRow("%dx%d", size.width(), size.height()) << size;
+        if (!only.isEmpty()) {
+            const QSize size(
+                only.section(QLatin1Char('x'), 0, 0).toInt(), only.section(QLatin1Char('x'), 1, 1).toInt());
+            QTest::addRow("%dx%d", size.width(), size.height()) << size;
+            return;
         }
+        for (const QSize size : { QSize(1366, 768), QSize(1024, 768), QSize(860, 700) })
+            QTest::addRow("%dx%d", size.width(), size.height()) << size;
     }
 
     void useSize()
@@ -579,6 +586,169 @@ private slots:
             QTRY_VERIFY(!overlayOpen(page(), "groupBuyVerifySheet"));
         }
         page()->setProperty("desktopCouponCodeText", QString());
+    }
+
+    // Why a shown text is not whole: elided, wider than its box, or more lines than its box holds.
+    static QString cutReason(const QQuickItem* text)
+    {
+        const QString words = text->property("text").toString();
+        if (text->property("truncated").toBool())
+            return QStringLiteral("\"%1\" is elided").arg(words);
+        if (text->property("contentWidth").toReal() > text->width() + 1)
+            return QStringLiteral("\"%1\" is %2 px wide in %3")
+                .arg(words)
+                .arg(text->property("contentWidth").toReal())
+                .arg(text->width());
+        if (text->property("contentHeight").toReal() > text->height() + 1)
+            return QStringLiteral("\"%1\" is %2 px high in %3")
+                .arg(words)
+                .arg(text->property("contentHeight").toReal())
+                .arg(text->height());
+        return {};
+    }
+
+    static QRectF onScreen(const QQuickItem* item) { return QRectF(item->mapToGlobal(QPointF(0, 0)), item->size()); }
+    static QString describe(const QRectF& rect)
+    {
+        return QStringLiteral("%1,%2 %3x%4").arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height());
+    }
+    // Inside, give or take the half pixel of a rounded position.
+    static bool inside(const QRectF& item, const QRectF& outer)
+    {
+        return outer.adjusted(-0.5, -0.5, 0.5, 0.5).contains(item);
+    }
+    static bool overlap(const QRectF& a, const QRectF& b)
+    {
+        const QRectF common = a.intersected(b);
+        return common.width() > 1 && common.height() > 1;
+    }
+
+    // A code payment whose answer is lost, then two paid orders of its amount offered for it: the
+    // failure bubble's words whole and clear of the open sheet's header, the collect tab's words
+    // whole with its buttons inside their panel; on the wide layout also the order table's times on
+    // one line with no cell cut, and the coupon field's hint whole.
+    void unknownOutcomeTexts_data() { sizes(); }
+    void unknownOutcomeTexts()
+    {
+        useSize();
+        QObject* payment = controller("paymentController");
+        // Let go at the end, failed or not: a payment left unknown holds the station's quit.
+        const auto letGo = qScopeGuard([this] { callPage("dismissUnknownPayment"); });
+        openScanSheetFor(QStringLiteral("12.50"));
+        type(QString::fromLatin1(DemoAccount::lostAnswerCode));
+        press(Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(payment->property("stateText").toString(), QStringLiteral("状态未知"), 15000);
+
+        // The bubble, beside the floating window, with the open sheet under it.
+        QWindow* bubble = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((bubble = shownWindowOfType("DesktopFloatNoticeWindow")), 5000);
+        auto* body = qobject_cast<QQuickItem*>(objectOf(bubble->property("bodyText")));
+        QVERIFY(body);
+        QTRY_VERIFY(body->property("text").toString().contains(QStringLiteral("网络中断或超时")));
+        QTRY_VERIFY_WITH_TIMEOUT(!bubble->frameGeometry().isNull(), 5000);
+        QTest::qWait(0);
+        shoot("unknown-bubble", true);
+        QVERIFY2(cutReason(body).isEmpty(), qPrintable(cutReason(body)));
+        const QRectF bubbleArea(bubble->position(), bubble->size());
+        QVERIFY2(inside(onScreen(body), bubbleArea),
+            qPrintable(
+                QStringLiteral("the words %1 in the bubble %2").arg(describe(onScreen(body)), describe(bubbleArea))));
+        QObject* sheet = overlayItem(page(), "scanSheet");
+        QQuickItem* card = item(sheet, "card");
+        QQuickItem* close = item(sheet, "closeButton");
+        QVERIFY(card && close);
+        const QRectF header(
+            onScreen(card).topLeft(), QSizeF(card->width(), onScreen(close).bottom() - onScreen(card).top()));
+        QVERIFY2(!overlap(bubbleArea, header),
+            qPrintable(QStringLiteral("the bubble %1 over the sheet's header %2")
+                           .arg(describe(bubbleArea), describe(header))));
+
+        // Two customers' payments of the amount arrive; the sheet closed, the collect tab offers them.
+        for (const char* code : { "134567890123456789", "134567890123456790" }) {
+            const QJsonObject paid = backendPost(QStringLiteral("transaction/barcode"),
+                { { QStringLiteral("amount"), QStringLiteral("12.50") }, { QStringLiteral("terminalId"), 1001 },
+                    { QStringLiteral("code"), QString::fromLatin1(code) } });
+            QVERIFY2(paid.value(QStringLiteral("code")).toInt() == 0, QJsonDocument(paid).toJson().constData());
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(payment->property("lostAnswerCandidates").toStringList().size(), 2, 15000);
+        closeWithEscape("scanSheet");
+        const bool wide = page()->property("desktopMode").toBool();
+        QObject* tab
+            = objectOf((wide ? objectOf(page()->property("shellContent")) : objectOf(page()->property("narrowShell")))
+                           ->property("paymentTab"));
+        QVERIFY(tab);
+        QQuickItem* frame = item(tab, wide ? "paymentPanel" : "amountCard");
+        QQuickItem* message = item(wide ? frame : tab, "inlineMessage");
+        QVERIFY(frame && message);
+        QTRY_VERIFY(message->property("text").toString().contains(QStringLiteral("订单号")));
+        for (int turn = 0; turn < 3; ++turn) {
+            QSignalSpy swapped(m_window, &QQuickWindow::frameSwapped);
+            m_window->update();
+            QVERIFY(swapped.wait(2000));
+        }
+        shoot("unknown-offers");
+        QVERIFY2(cutReason(message).isEmpty(), qPrintable(cutReason(message)));
+        QVERIFY2(inside(onScreen(message), onScreen(frame)),
+            qPrintable(
+                QStringLiteral("the words %1 in %2").arg(describe(onScreen(message)), describe(onScreen(frame)))));
+        QQuickItem* offers = item(wide ? frame : tab, "candidateButtons");
+        QVERIFY(offers);
+        QList<QQuickItem*> buttons { item(wide ? frame : tab, "unknownDismissButton") };
+        for (QQuickItem* child : offers->childItems()) {
+            if (child->isVisible() && child->property("text").toString().contains(QStringLiteral("本笔收款")))
+                buttons.append(child);
+        }
+        QCOMPARE(buttons.size(), 3);
+        for (QQuickItem* button : buttons) {
+            QVERIFY(button);
+            QVERIFY2(inside(onScreen(button), onScreen(frame)),
+                qPrintable(QStringLiteral("\"%1\" %2 in %3")
+                               .arg(button->property("text").toString(), describe(onScreen(button)),
+                                   describe(onScreen(frame)))));
+            QVERIFY2(!overlap(onScreen(button), onScreen(message)),
+                qPrintable(QStringLiteral("\"%1\" over the words").arg(button->property("text").toString())));
+        }
+
+        if (wide) {
+            // The payment rows of the collect tab's table: each time on one line, no cell cut.
+            QQuickItem* table = item(item(tab, "homeOrdersPanel"), "orderTable");
+            QQuickItem* list = item(table, "listView");
+            QVERIFY(list);
+            QTRY_VERIFY_WITH_TIMEOUT(list->property("count").toInt() > 0, 10000);
+            QList<QQuickItem*> rows;
+            std::function<void(QQuickItem*)> walk = [&](QQuickItem* parent) {
+                for (QQuickItem* child : parent->childItems()) {
+                    if (child->objectName() == QLatin1String("orderCells") && child->isVisible())
+                        rows.append(child);
+                    else
+                        walk(child);
+                }
+            };
+            walk(list);
+            QVERIFY(!rows.isEmpty());
+            for (QQuickItem* cells : rows) {
+                for (QQuickItem* cell : cells->childItems()) {
+                    if (!cell->isVisible() || !cell->inherits("QQuickText"))
+                        continue;
+                    QVERIFY2(cutReason(cell).isEmpty(), qPrintable(cutReason(cell)));
+                    if (QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d"))
+                            .match(cell->property("text").toString())
+                            .hasMatch())
+                        QVERIFY2(cell->property("lineCount").toInt() == 1,
+                            qPrintable(QStringLiteral("\"%1\" on %2 lines")
+                                           .arg(cell->property("text").toString())
+                                           .arg(cell->property("lineCount").toInt())));
+                }
+            }
+            QQuickItem* field = item(item(tab, "couponPanel"), "codeField");
+            QVERIFY(field);
+            const QString hint = field->property("placeholderText").toString();
+            const qreal room
+                = field->width() - field->property("leftPadding").toReal() - field->property("rightPadding").toReal();
+            const qreal needed = QFontMetricsF(field->property("font").value<QFont>()).horizontalAdvance(hint);
+            QVERIFY2(needed <= room + 0.5,
+                qPrintable(QStringLiteral("\"%1\" needs %2 px, has %3").arg(hint).arg(needed).arg(room)));
+        }
     }
 
     // The settings as F9 first opens them, past the identity check.

@@ -78,22 +78,69 @@ private slots:
         QVERIFY(m_folders->makeHome());
         QProcess xServer;
         ProgramGuard xServerGuard { xServer };
-        const QString display
-            = startXServer(xServer, screen, { QStringLiteral("-extension"), QStringLiteral("MIT-SHM") });
-        QVERIFY2(!display.isEmpty(), "Xvfb did not start (scripts/setup.sh installs it)");
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("DISPLAY"), display);
         QProcess windowManager;
         ProgramGuard windowManagerGuard { windowManager };
-        const QString managerTrouble = startWindowManager(windowManager, env);
-        QVERIFY2(managerTrouble.isEmpty(), qPrintable(managerTrouble));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        // No shared-memory images, as on the screen where the black alert was seen.
+        startScreen(xServer, windowManager, screen, env, { QStringLiteral("-extension"), QStringLiteral("MIT-SHM") });
+        if (QTest::currentTestFailed())
+            return;
 
         env.insert(QStringLiteral("NORVALY_REMINDER_TASKS_ENABLED"), QStringLiteral("1"));
         runSteps(QStringLiteral("reminderAlert,couponDetail"), QStringLiteral("screen"),
             QStringLiteral("reminder-alert-%1.png").arg(screen.section(QLatin1Char('x'), 0, 1)), env);
     }
 
+    // A payment whose answer is lost, run as a cashier meets it on a counter's screen under the
+    // window manager, and two paid orders of its amount that arrive meanwhile: the failure bubble's
+    // words whole and off the open scan sheet's header; the collect tab's unknown-outcome words whole,
+    // with the offered orders' buttons inside their panel; at the wide layout's smallest width also
+    // the order table's times on one line and the coupon field's hint whole.
+    void unknownOutcomeTextsWholeAndClear_data()
+    {
+        QTest::addColumn<QString>("screen");
+        QTest::addColumn<QString>("size"); // "screen": the window as the manager and the station fit it
+        QTest::newRow("1366x768") << "1366x768x24"
+                                  << "screen";
+        // The wide layout's smallest window, on a screen that holds it with its frame.
+        QTest::newRow("900x700 window") << "1024x768x24"
+                                        << "900x700";
+        QTest::newRow("860x700") << "860x700x24"
+                                 << "screen";
+        QTest::newRow("800x600") << "800x600x24"
+                                 << "screen";
+    }
+
+    void unknownOutcomeTextsWholeAndClear()
+    {
+        QFETCH(QString, screen);
+        QFETCH(QString, size);
+        QVERIFY(m_folders->isValid());
+        QProcess xServer;
+        ProgramGuard xServerGuard { xServer };
+        QProcess windowManager;
+        ProgramGuard windowManagerGuard { windowManager };
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        startScreen(xServer, windowManager, screen, env);
+        if (QTest::currentTestFailed())
+            return;
+        const QString shotSize = size == QLatin1String("screen") ? screen.section(QLatin1Char('x'), 0, 1) : size;
+        runSteps(
+            QStringLiteral("unknownOutcomeTexts"), size, QStringLiteral("unknown-offers-%1.png").arg(shotSize), env);
+    }
+
 private:
+    // An X server of the screen's size with openbox on it, named in env.
+    void startScreen(QProcess& xServer, QProcess& windowManager, const QString& screen, QProcessEnvironment& env,
+        const QStringList& xServerOptions = {})
+    {
+        const QString display = startXServer(xServer, screen, xServerOptions);
+        QVERIFY2(!display.isEmpty(), "Xvfb did not start (scripts/setup.sh installs it)");
+        env.insert(QStringLiteral("DISPLAY"), display);
+        const QString managerTrouble = startWindowManager(windowManager, env);
+        QVERIFY2(managerTrouble.isEmpty(), qPrintable(managerTrouble));
+    }
+
     // Runs the screens program through the named steps at the size (empty: the three in turn) on the
     // demo backend; it exits with the number of failed steps.
     void runSteps(const QString& steps, const QString& size, const QString& lastShot,

@@ -27,6 +27,17 @@ Rectangle {
     // Not while a payment runs, nor while the last one's outcome is unknown and not yet set aside.
     readonly property bool startsPayments: !page.paymentActionBusy() && !page.paymentOutcomeUnknown()
 
+    // What its rows ask for: an unknown outcome's words and steps may need more than the usual
+    // panel, and the tab gives them room rather than cutting them.
+    // Counted from its rows' fixed sizes: the layout's own implicit height follows the keypad's
+    // filled height, which follows this.
+    readonly property real neededHeight: 2 * panelColumn.anchors.margins + 34 + statusText.implicitHeight + 36 + 30
+                                         + 4 * 28 + 4 * panelColumn.spacing
+                                         + (messageRow.visible ? messageRow.Layout.preferredHeight + panelColumn.spacing : 0)
+                                         + (candidateButtons.visible ? candidateButtons.implicitHeight + panelColumn.spacing : 0)
+                                         + (unknownDismissButton.visible ? unknownDismissButton.implicitHeight
+                                                                           + panelColumn.spacing : 0)
+
     radius: 12
     color: page.surfaceColor
     border.width: 1
@@ -34,6 +45,8 @@ Rectangle {
     Accessible.ignored: true
 
     ColumnLayout {
+        id: panelColumn
+
         anchors.fill: parent
         anchors.margins: 10
         spacing: 6
@@ -162,13 +175,20 @@ Rectangle {
             }
 
             Item {
+                id: messageBeside
+
                 Layout.fillWidth: true
                 Layout.preferredWidth: 1
                 Layout.fillHeight: true
                 Accessible.ignored: true
 
+                // Two lines of half the row hold a short message; a longer one (an unknown outcome with
+                // the orders that arrived) takes a row of the panel's width below, in as many lines
+                // as it needs: those words decide what the cashier does next, so none is cut.
                 Text {
                     id: desktopCashierInlineMessage
+
+                    readonly property bool ownRow: messageMetrics.advanceWidth(text) > 2 * messageBeside.width - 24
 
                     function announceIfNeeded() {
                         const message = text
@@ -183,16 +203,14 @@ Rectangle {
                         })
                     }
 
+                    parent: ownRow ? messageRow : messageBeside
                     anchors.fill: parent
                     visible: text.length > 0
                     text: panel.page.cashierInlineMessageText()
                     color: "#e53935"
                     font.pixelSize: 12
                     verticalAlignment: Text.AlignVCenter
-                    // Two lines in the row's height: an unknown outcome names the order that arrived.
                     wrapMode: Text.Wrap
-                    maximumLineCount: 2
-                    elide: Text.ElideRight
                     horizontalAlignment: Text.AlignRight
                     activeFocusOnTab: activeFocus || visible
                     Accessible.role: Accessible.AlertMessage
@@ -210,6 +228,22 @@ Rectangle {
                     }
                 }
             }
+        }
+
+        Item {
+            id: messageRow
+
+            Layout.fillWidth: true
+            Layout.preferredHeight: Math.ceil(desktopCashierInlineMessage.implicitHeight)
+            // Read from the words, not from their visibility, which follows this row's own.
+            visible: desktopCashierInlineMessage.ownRow && desktopCashierInlineMessage.text.length > 0
+            Accessible.ignored: true
+        }
+
+        FontMetrics {
+            id: messageMetrics
+
+            font: desktopCashierInlineMessage.font
         }
 
         // An unknown outcome's steps follow its words in the Tab order: the offered orders, then

@@ -8,7 +8,10 @@ ColumnLayout {
     id: tab
 
     required property CashierPage page
-    readonly property int topPanelHeight: Math.max(300, Math.min(350, Math.round(height * 0.4)))
+    // The payment panel's unknown-outcome words and steps may ask for more, up to what leaves the
+    // order list its header and a row.
+    readonly property int topPanelHeight: Math.max(300, Math.min(350, Math.round(height * 0.4)),
+                                                   Math.min(Math.ceil(paymentPanel.neededHeight), height - 170))
     readonly property alias paymentPanel: paymentPanel
     readonly property alias homeOrdersPanel: homeOrdersPanel
     readonly property alias couponPanel: couponPanel

@@ -24,6 +24,20 @@ function headerInset(area, pageWidth, headerHeight, rightEnd) {
     return Math.max(0, Math.ceil(rightEnd ? pageWidth - area.x : area.x + area.width) + gap)
 }
 
+// Where a card spanning left..right on the page begins so that its header lies below the areas
+// (the floating window, its bubble) that cover its span above `within`: their lowest bottom and a gap,
+// or 0 where none does.
+function topClearOf(areas, left, right, within) {
+    let top = 0
+    for (const area of areas) {
+        if (!area || area.width <= 0 || area.height <= 0 || area.y >= within || area.x >= right
+                || area.x + area.width <= left)
+            continue
+        top = Math.max(top, Math.ceil(area.y + area.height) + 8)
+    }
+    return top
+}
+
 function textOf(value) {
     return value === undefined || value === null ? "" : String(value)
 }

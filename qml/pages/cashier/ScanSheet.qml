@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import MerloApp
+import "PageValues.js" as Values
 
 // The modal sheet that takes one code: a customer's payment code for the amount on
 // the keypad, or a group-buy coupon code. On the desktop it waits for the smart
@@ -210,11 +211,19 @@ Popup {
                                                                                                      : (sheet.page.desktopMode ? 500 : 540),
                                                                     sheet.outcomeUnknown ? cardColumn.implicitHeight + 36 : 0))
 
+            // Over the narrow page's header lie the floating window and, for a while, its bubble: the
+            // card's title and close button stay below where they cover its span.
+            readonly property real clearTop: sheet.page.desktopMode || !sheet.scannerLayout ? 0
+                : Values.topClearOf([sheet.page.floatWindowArea, sheet.page.floatNoticeArea], x, x + width,
+                                    parent.height / 3)
+            readonly property real narrowTop: Math.max(Math.round((parent.height - scannerHeight) / 2), clearTop)
+
             width: sheet.scannerLayout ? scannerWidth : parent.width
-            height: sheet.scannerLayout ? scannerHeight : Math.min(520, sheet.page.height - 28)
+            height: !sheet.scannerLayout ? Math.min(520, sheet.page.height - 28)
+                                         : sheet.page.desktopMode ? scannerHeight
+                                                                  : Math.min(scannerHeight, parent.height - narrowTop - 14)
             x: Math.round((parent.width - width) / 2)
-            y: !sheet.scannerLayout ? parent.height - height
-                                    : sheet.page.desktopMode ? 72 : Math.round((parent.height - height) / 2)
+            y: !sheet.scannerLayout ? parent.height - height : sheet.page.desktopMode ? 72 : narrowTop
             radius: 22
             color: sheet.page.surfaceColor
             Accessible.role: Accessible.Pane

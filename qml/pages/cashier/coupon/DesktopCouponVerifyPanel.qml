@@ -138,7 +138,10 @@ Rectangle {
                 Layout.fillWidth: true
                 Layout.preferredHeight: 38
                 text: panel.page.desktopCouponCodeText
-                placeholderText: qsTr("扫码或输入券码")
+                // Beside the two lookups of a narrow panel the whole hint does not fit: its shorter
+                // form rather than a cut one (the field's spoken name is its label either way).
+                placeholderText: hintMetrics.advanceWidth(qsTr("扫码或输入券码")) <= width - leftPadding - rightPadding
+                                 ? qsTr("扫码或输入券码") : qsTr("输入券码")
                 accessibleLabel: qsTr("卡券核销")
                 accessibleNameIncludesText: false
                 nativeInputBlocked: panel.page.desktopNativeTextInputBlocked
@@ -190,6 +193,12 @@ Rectangle {
                     panel.page.deactivateDesktopSmartScan("desktopCoupon")
                     panel.page.resetDesktopSmartScanBlock("desktopCoupon")
                 }
+            }
+
+            FontMetrics {
+                id: hintMetrics
+
+                font: codeField.font
             }
 
             CouponCodeClearButton {

@@ -169,8 +169,8 @@ Item {
                 DesktopTableCell { page: control.page; weight: control.weightAt(1); text: "¥ " + control.page.formatYuan(control.page.orderAmountYuan(control.row)) }
                 DesktopTableCell { page: control.page; weight: control.weightAt(2); text: "¥ " + control.page.formatYuan(control.page.orderCouponYuan(control.row)) }
                 DesktopTableCell { page: control.page; weight: control.weightAt(3); text: "¥ " + control.page.formatYuan(control.page.orderNetYuan(control.row)) }
-                // In a narrow window the status and the times break at their space onto a second line;
-                // a refund's amount keeps its unit ("有退款" over "68.80元", never "元" alone).
+                // In a narrow window the status breaks at its space onto a second line (the times get
+                // smaller instead); a refund's amount keeps its unit ("有退款" over "68.80元", never "元" alone).
                 DesktopTableCell {
                     objectName: "statusCell"
                     page: control.page
@@ -182,8 +182,18 @@ Item {
                     bold: true
                 }
                 DesktopBrandTableCell { page: control.page; weight: control.weightAt(5); label: control.page.paymentMethodText(control.row) }
-                DesktopTableCell { page: control.page; weight: control.weightAt(6); maxLines: 2; cellWrapMode: Text.Wrap; text: control.firstText(["CreateTime", "createTime", "createdAt", "time"]) }
-                DesktopTableCell { page: control.page; weight: control.weightAt(7); maxLines: 2; cellWrapMode: Text.Wrap; text: control.firstText(["PayTime", "payTime", "paidAtText"]) }
+                DesktopTableCell {
+                    page: control.page
+                    weight: control.weightAt(6)
+                    shrinkToFit: true
+                    text: control.firstText(["CreateTime", "createTime", "createdAt", "time"])
+                }
+                DesktopTableCell {
+                    page: control.page
+                    weight: control.weightAt(7)
+                    shrinkToFit: true
+                    text: control.firstText(["PayTime", "payTime", "paidAtText"])
+                }
                 DesktopTableCell {
                     page: control.page
                     visible: control.showCustomerNameColumn

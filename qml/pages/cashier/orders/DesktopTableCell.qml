@@ -4,8 +4,8 @@ import QtQuick.Layouts
 import MerloApp
 
 // One text cell of the desktop order table; header and rows share the weights so they line up.
-// In a narrow window a header's title gets smaller rather than cut, and a cut cell shows its whole
-// text in a tooltip under the pointer.
+// In a narrow window a header's title (and a time) gets smaller rather than cut, and a cut cell
+// shows its whole text in a tooltip under the pointer.
 Text {
     id: cell
 
@@ -16,6 +16,8 @@ Text {
     property int maxLines: 1
     property int cellWrapMode: Text.NoWrap
     readonly property bool toolTipShown: ToolTip.visible
+    // A row's cell that gets smaller rather than break onto a second line (a time).
+    property bool shrinkToFit: false
 
     Layout.fillWidth: true
     Layout.preferredWidth: weight * 100
@@ -23,7 +25,7 @@ Text {
     Layout.fillHeight: true
     font.pixelSize: header ? 13 : 14
     font.bold: header || bold
-    fontSizeMode: header ? Text.HorizontalFit : Text.FixedSize
+    fontSizeMode: header || shrinkToFit ? Text.HorizontalFit : Text.FixedSize
     minimumPixelSize: 10
     color: header ? page.mutedTextColor : page.secondaryTextColor
     verticalAlignment: Text.AlignVCenter

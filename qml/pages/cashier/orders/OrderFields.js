@@ -399,8 +399,9 @@ function desktopOrderColumnWeight(orderKind, index, showCustomerName, paymentMet
     var method = Number(paymentMethodWeight) || 0.65
     var weights
     if (orderKind === 0) {
-        weights = showCustomerName ? [2.35, 0.95, 0.95, 0.95, 1.0, method, 1.75, 1.75, 0.68, 0.68]
-                                   : [2.4, 0.95, 0.95, 0.95, 1.05, method, 1.75, 1.75, 0.7]
+        // The times take a larger share: each stays on one line at the wide layout's smallest width.
+        weights = showCustomerName ? [2.05, 0.95, 0.95, 0.95, 1.0, method, 1.9, 1.9, 0.68, 0.68]
+                                   : [2.1, 0.95, 0.95, 0.95, 1.05, method, 1.9, 1.9, 0.7]
     } else if (orderKind === 1) {
         weights = [2.2, 1.8, 0.65, 1.55, 0.85, 0.85, 0.65, 1.65]
     } else if (orderKind === 3) {
