@@ -4,7 +4,6 @@
 
 #include "core/JsonRead.h"
 #include "core/Money.h"
-#include "platform/BoundedFileRead.h"
 #include "platform/DataFiles.h"
 #include "settings/OwnerOnlyFiles.h"
 #include "settings/SettingsStore.h"
@@ -12,8 +11,6 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonParseError>
 #include <QStandardPaths>
 
 using namespace Qt::Literals::StringLiterals;
@@ -65,32 +62,12 @@ ZelRetailUnknownPayStore::Contents ZelRetailUnknownPayStore::read() const
         contents.damaged = true;
         return contents;
     };
-    // Looked at without following a link: a link or a folder there is nothing this store wrote.
-    switch (dataFilePlace(m_filePath)) {
-    case DataFilePlace::Missing:
+    const DataFileObject file = readDataFileObject(m_filePath, maxSettingsFileBytes);
+    if (file.outcome == DataFileObject::Outcome::Missing)
         return contents;
-    case DataFilePlace::Other:
-        return damaged("not-a-regular-file");
-    case DataFilePlace::RegularFile:
-        break;
-    }
-    const BoundedFileRead file = readBoundedFile(m_filePath, maxSettingsFileBytes);
-    switch (file.outcome) {
-    case BoundedFileRead::Outcome::Missing:
-        return contents;
-    case BoundedFileRead::Outcome::TooLarge:
-        return damaged("too-large");
-    case BoundedFileRead::Outcome::NotAFile:
-    case BoundedFileRead::Outcome::Unreadable:
-        return damaged("unreadable");
-    case BoundedFileRead::Outcome::Read:
-        break;
-    }
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(file.bytes, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
-        return damaged("not-json");
-    const QJsonObject root = document.object();
+    if (file.outcome == DataFileObject::Outcome::Damaged)
+        return damaged(file.damage);
+    const QJsonObject& root = file.object;
     if (root.value("version"_L1) != QJsonValue(fileVersion))
         return damaged("unknown-layout");
     // A store with nothing kept holds its version alone.

@@ -4,7 +4,6 @@
 
 #include "core/JsonInteger.h"
 #include "core/Money.h"
-#include "platform/BoundedFileRead.h"
 #include "platform/DataFiles.h"
 #include "settings/OwnerOnlyFiles.h"
 #include "settings/SavedAccountStore.h"
@@ -13,9 +12,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
-#include <QJsonParseError>
 #include <QStandardPaths>
 
 using namespace Qt::StringLiterals;
@@ -90,33 +87,13 @@ UnknownPaymentStore::Contents UnknownPaymentStore::read() const
         contents.damaged = true;
         return contents;
     };
-    // Looked at without following a link: a link or a folder there is nothing this store wrote.
-    switch (dataFilePlace(m_filePath)) {
-    case DataFilePlace::Missing:
+    const DataFileObject file = readDataFileObject(m_filePath, maxSettingsFileBytes);
+    if (file.outcome == DataFileObject::Outcome::Missing)
         return contents;
-    case DataFilePlace::Other:
-        return damaged("not-a-regular-file");
-    case DataFilePlace::RegularFile:
-        break;
-    }
-    const BoundedFileRead file = readBoundedFile(m_filePath, maxSettingsFileBytes);
-    switch (file.outcome) {
-    case BoundedFileRead::Outcome::Missing:
-        return contents;
-    case BoundedFileRead::Outcome::TooLarge:
-        return damaged("too-large");
-    case BoundedFileRead::Outcome::NotAFile:
-    case BoundedFileRead::Outcome::Unreadable:
-        return damaged("unreadable");
-    case BoundedFileRead::Outcome::Read:
-        break;
-    }
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(file.bytes, &error);
-    const QJsonObject root = document.object();
+    if (file.outcome == DataFileObject::Outcome::Damaged)
+        return damaged(file.damage);
+    const QJsonObject& root = file.object;
     const QJsonValue list = root.value(paymentsKey);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
-        return damaged("not-json");
     if (root.value(u"version"_s) != QJsonValue(fileVersion) || !list.isArray())
         return damaged("unknown-layout");
     int unreadable = 0;

@@ -1,8 +1,12 @@
 #include "DataFiles.h"
 
+#include "BoundedFileRead.h"
+
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonParseError>
 
 #include <cerrno>
 #include <cstdio>
@@ -41,4 +45,42 @@ QString setDamagedFileAside(const QString& path)
     if (moved != 0 && errno == EINVAL)
         moved = ::rename(from.constData(), to.constData());
     return moved == 0 ? copyPath : QString();
+}
+
+DataFileObject readDataFileObject(const QString& path, qint64 maxBytes)
+{
+    DataFileObject file;
+    const auto damaged = [&file](const char* reason) {
+        file.outcome = DataFileObject::Outcome::Damaged;
+        file.damage = reason;
+        return file;
+    };
+    // Looked at without following a link: a link or a folder there is nothing the station wrote.
+    switch (dataFilePlace(path)) {
+    case DataFilePlace::Missing:
+        return file;
+    case DataFilePlace::Other:
+        return damaged("not-a-regular-file");
+    case DataFilePlace::RegularFile:
+        break;
+    }
+    const BoundedFileRead read = readBoundedFile(path, maxBytes);
+    switch (read.outcome) {
+    case BoundedFileRead::Outcome::Missing:
+        return file;
+    case BoundedFileRead::Outcome::TooLarge:
+        return damaged("too-large");
+    case BoundedFileRead::Outcome::NotAFile:
+    case BoundedFileRead::Outcome::Unreadable:
+        return damaged("unreadable");
+    case BoundedFileRead::Outcome::Read:
+        break;
+    }
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(read.bytes, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return damaged("not-json");
+    file.outcome = DataFileObject::Outcome::Read;
+    file.object = document.object();
+    return file;
 }
