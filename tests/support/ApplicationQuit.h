@@ -9,6 +9,6 @@
 // runs one and leaves it, as the program does on its way out, so that the test's later waits run.
 inline void endApplicationQuit()
 {
-    QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+    QTimer::singleShot(0, QCoreApplication::instance(), [] { QCoreApplication::exit(0); });
     QCoreApplication::exec();
 }
