@@ -110,20 +110,8 @@ QString ZelRetailUnknownPayStore::setAsideDamagedFile()
 
 bool ZelRetailUnknownPayStore::setAside(const Contents& contents, QString* keptPath)
 {
-    if (!contents.damaged)
-        return true;
-    QString kept;
-    if (!setDamagedDataFileAside(m_filePath, &kept)) {
-        qCWarning(lcGroupBuy).noquote() << "ZEL retail unknown pay store damaged and not set aside, not written: path="
-                + m_filePath;
-        return false;
-    }
-    if (kept.isEmpty())
-        return true;
-    qCWarning(lcGroupBuy).noquote() << "ZEL retail unknown pay store set aside: copy=" + kept;
-    if (keptPath)
-        *keptPath = kept;
-    return true;
+    return !contents.damaged
+        || setDamagedStoreFileAside(m_filePath, lcGroupBuy(), u"ZEL retail unknown pay store"_s, keptPath);
 }
 
 bool ZelRetailUnknownPayStore::write(const std::optional<ZelRetailUnknownPay>& pay)

@@ -124,20 +124,7 @@ QString UnknownPaymentStore::setAsideDamagedFile()
 
 bool UnknownPaymentStore::setAside(const Contents& contents, QString* keptPath)
 {
-    if (!contents.damaged)
-        return true;
-    QString kept;
-    if (!setDamagedDataFileAside(m_filePath, &kept)) {
-        qCWarning(lcPayment).noquote() << "Unknown payment store damaged and not set aside, not written: path="
-                + m_filePath;
-        return false;
-    }
-    if (kept.isEmpty())
-        return true;
-    qCWarning(lcPayment).noquote() << "Unknown payment store set aside: copy=" + kept;
-    if (keptPath)
-        *keptPath = kept;
-    return true;
+    return !contents.damaged || setDamagedStoreFileAside(m_filePath, lcPayment(), u"Unknown payment store"_s, keptPath);
 }
 
 bool UnknownPaymentStore::writeAll(const QList<UnknownPayment>& payments)

@@ -109,3 +109,19 @@ int removeInterruptedSaves(const QString& filePath)
     }
     return removed;
 }
+
+bool setDamagedStoreFileAside(
+    const QString& path, const QLoggingCategory& category, const QString& storeName, QString* keptPath)
+{
+    QString kept;
+    if (!setDamagedDataFileAside(path, &kept)) {
+        qCWarning(category).noquote() << storeName + " damaged and not set aside, not written: path=" + path;
+        return false;
+    }
+    if (kept.isEmpty())
+        return true;
+    qCWarning(category).noquote() << storeName + " set aside: copy=" + kept;
+    if (keptPath)
+        *keptPath = kept;
+    return true;
+}

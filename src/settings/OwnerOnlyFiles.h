@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFileDevice>
+#include <QLoggingCategory>
 #include <QString>
 
 class QSettings;
@@ -20,6 +21,10 @@ bool makeOwnerOnly(const QString& path);
 // link, a regular file narrowed to its owner (it may hold what the station keeps private). False
 // while something is still in the way; keptPath is where it went, empty when nothing was moved.
 bool setDamagedDataFileAside(const QString& path, QString* keptPath);
+// The same for a store of the station's own, said in the store's log category under its name
+// ("Unknown payment store"): where the copy went, or that nothing may be written while it is there.
+bool setDamagedStoreFileAside(
+    const QString& path, const QLoggingCategory& category, const QString& storeName, QString* keptPath);
 
 // Syncs the settings so that their file, when they live in one, is owner-only
 // from its first byte on: an existing file is narrowed before the write (the
