@@ -13,6 +13,7 @@
 #include "settings/SettingsController.h"
 
 #include <QDebug>
+#include <QMetaEnum>
 #include <QScopedValueRollback>
 
 #include <optional>
@@ -234,7 +235,13 @@ void SessionWiring::keepUnknownPayment()
     m_unkeptUnknown.reset();
     if (!m_keptUnknown)
         return;
-    qInfo().noquote() << "Kept payment settled, no longer kept";
+    // Which of these ended it is the first thing support asks of a payment that was kept.
+    if (m_payment.state() == PaymentController::PaymentState::Idle)
+        qInfo().noquote() << "Kept payment set aside by the cashier, no longer kept";
+    else
+        qInfo().noquote() << "Kept payment settled, no longer kept: state="
+                + QLatin1StringView(
+                    QMetaEnum::fromType<PaymentController::PaymentState>().valueToKey(int(m_payment.state())));
     // Kept on disk it comes back at the next start, where the cashier settles it again: nothing is lost.
     if (!m_unknownPayments->remove(std::exchange(m_keptUnknown, std::nullopt)->account))
         qWarning().noquote() << "Resolved unknown payment still kept: the store could not be written";

@@ -1,19 +1,20 @@
 #include "DesktopIntegration.h"
 
 #include "platform/AutoStartEntry.h"
+#include "platform/PlatformFactory.h"
 #include "platform/SleepInhibitor.h"
+#include "platform/SoundFilePlayer.h"
 
-#include <QAudioOutput>
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QMediaPlayer>
 #include <QPointer>
 #include <QStandardPaths>
-#include <QUrl>
+#include <QThread>
+#include <QTimer>
 #include <QWindow>
 
 void applyProcessAppUserModelId()
@@ -150,6 +151,14 @@ bool prepareCacheCopy(const QString& target)
 
 void playDesktopStartupPrompt(QObject* owner, QObject* rootWindow)
 {
+    // The player belongs to its thread, which nothing owns (see below).
+    Q_UNUSED(owner)
+    playDesktopStartupPrompt(rootWindow, PlatformFactory::createSoundFilePlayer(), desktopStartupPromptBound);
+}
+
+void playDesktopStartupPrompt(
+    QObject* rootWindow, std::shared_ptr<SoundFilePlayer> player, std::chrono::milliseconds bound)
+{
     const QPointer<QObject> root(rootWindow);
     QString cacheLocation = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
     if (cacheLocation.isEmpty())
@@ -166,25 +175,41 @@ void playDesktopStartupPrompt(QObject* owner, QObject* rootWindow)
         return;
     }
 
-    auto* player = new QMediaPlayer(owner);
-    auto* output = new QAudioOutput(player);
-    output->setVolume(1.0F);
-    player->setAudioOutput(output);
-    QObject::connect(
-        player, &QMediaPlayer::mediaStatusChanged, player, [player, root](QMediaPlayer::MediaStatus status) {
-            if (status == QMediaPlayer::EndOfMedia || status == QMediaPlayer::InvalidMedia) {
-                finishPrompt(root);
-                player->deleteLater();
-            }
-        });
-    QObject::connect(player, &QMediaPlayer::errorOccurred, player,
-        [player, root](QMediaPlayer::Error error, const QString& message) {
-            qWarning().noquote() << "Desktop startup prompt failed:"
-                                 << "error=" << int(error) << "message=" << message;
-            finishPrompt(root);
-            player->deleteLater();
-        });
     qInfo().noquote() << "Desktop startup prompt play:" << target;
-    player->setSource(QUrl::fromLocalFile(target));
-    player->play();
+    struct Outcome {
+        bool played = false;
+        QString failure;
+    };
+    // Written by the player's thread before it finishes, read on the GUI thread after.
+    const auto outcome = std::make_shared<Outcome>();
+    QThread* thread = QThread::create([player, target, outcome] {
+        outcome->played = player && player->playToEnd(target, &outcome->failure);
+        if (!player)
+            outcome->failure = QStringLiteral("no player");
+    });
+    thread->setObjectName(QStringLiteral("startup prompt"));
+    // The window hears of the end once: from the player, or from the bound when the player hangs.
+    const auto told = std::make_shared<bool>(false);
+    const auto tell = [root, told] {
+        if (std::exchange(*told, true))
+            return false;
+        finishPrompt(root);
+        return true;
+    };
+    // Not owned by anything that could go while it runs: a thread destroyed while it runs ends the
+    // program. One that never ends is left to the program's exit.
+    QObject::connect(thread, &QThread::finished, thread, [thread, outcome, tell] {
+        thread->deleteLater();
+        const bool first = tell();
+        if (!first)
+            qInfo().noquote() << "Desktop startup prompt ended after its bound: played=" << outcome->played;
+        else if (!outcome->played)
+            qWarning().noquote() << "Desktop startup prompt failed:" << outcome->failure;
+    });
+    QTimer::singleShot(bound, thread, [tell, bound] {
+        if (tell())
+            qWarning().noquote() << "Desktop startup prompt not heard: the audio output did not answer within"
+                                 << bound.count() << "ms";
+    });
+    thread->start();
 }

@@ -3,10 +3,12 @@
 #include <QObject>
 #include <QString>
 
+#include <chrono>
 #include <memory>
 
 class AutoStartEntry;
 class SleepInhibitor;
+class SoundFilePlayer;
 class QWindow;
 
 // How the station ties into the desktop: one application identity, auto-start at logon,
@@ -49,5 +51,12 @@ private:
 };
 
 // Plays the prompt once from its cache copy, then calls rootWindow's desktopStartupPromptFinished
-// (queued), also when the prompt cannot be prepared or played.
+// (queued), also when the prompt cannot be prepared or played. The player runs on a thread of its
+// own: opening the audio output can hang on the sound server, and the station must answer meanwhile.
+// A player that has not ended after `bound` is left to itself, and the window is told then. The owner
+// owns nothing any more: the player belongs to its thread.
 void playDesktopStartupPrompt(QObject* owner, QObject* rootWindow);
+void playDesktopStartupPrompt(
+    QObject* rootWindow, std::shared_ptr<SoundFilePlayer> player, std::chrono::milliseconds bound);
+// How long the prompt may take, its audio output's opening included.
+inline constexpr std::chrono::milliseconds desktopStartupPromptBound { 10000 };

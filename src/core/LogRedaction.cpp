@@ -81,6 +81,13 @@ public:
                 c = '=';
             } else if (u >= 0x4E00 && u <= 0x9FFF) {
                 cjk = true;
+                // The last characters of the Chinese secret names: only these can end one.
+                chineseKeyEnd = chineseKeyEnd || u == u'码' || u == u'令' || u == u'牌' || u == u'钥' || u == u'号';
+            } else if (QChar::isHighSurrogate(u) && i + 1 < size && QChar::isLowSurrogate(text[i + 1])) {
+                *out++ = c;
+                ++i;
+            } else if (QChar::isSurrogate(u)) {
+                loneSurrogate = true;
             }
             *out++ = c;
         }
@@ -102,9 +109,30 @@ public:
     bool token = false; // "eyJ": a JSON web token may start there
     bool digitGroups = false; // four digits and a blank or dash before more: a card number may be there
     bool cjk = false; // a Chinese key may be there
+    bool chineseKeyEnd = false; // a character that ends a Chinese secret name
+    bool element = false; // "</": a markup element's value may be there
+    bool phoneNumber = false; // eleven digits alone, as a mobile number is written
+    // A surrogate without its pair (a JSON reader makes one of an escaped half): the pattern
+    // library refuses a text that holds one, so the patterns run on a copy without it.
+    bool loneSurrogate = false;
 
 private:
     static bool isDigit(char c) { return c >= '0' && c <= '9'; }
+    static bool isWordCharacter(char c) { return isDigit(c) || (c >= 'a' && c <= 'z') || c == '_' || c == '.'; }
+    // A mobile number alone: "1", then 3 to 9, then nine digits, no word character or dot either side.
+    static bool isPhoneNumberAt(std::string_view words, std::size_t at)
+    {
+        if (words[at] != '1' || (at > 0 && isWordCharacter(words[at - 1])))
+            return false;
+        const std::string_view rest = words.substr(at);
+        if (rest.size() < 11 || rest[1] < '3' || rest[1] > '9')
+            return false;
+        for (std::size_t k = 2; k < 11; ++k) {
+            if (!isDigit(rest[k]))
+                return false;
+        }
+        return rest.size() == 11 || !isWordCharacter(rest[11]);
+    }
     // Compared in place: most places differ at their second letter, long before a call would pay off.
     static bool startsWith(std::string_view text, std::string_view word)
     {
@@ -131,6 +159,15 @@ private:
             switch (words[i]) {
             case ':':
                 address = address || startsWith(rest, "://");
+                break;
+            case '<':
+                element = element || startsWith(rest, "</");
+                break;
+            case 'o':
+                keyName = keyName || startsWithAny(rest, { "openid", "open_id", "open-id" });
+                break;
+            case 'r':
+                keyName = keyName || startsWith(rest, "rights");
                 break;
             case 'b':
                 bearer = bearer || startsWith(rest, "bearer");
@@ -167,6 +204,7 @@ private:
                 digitGroups = digitGroups
                     || (rest.size() >= 6 && isDigit(rest[1]) && isDigit(rest[2]) && isDigit(rest[3])
                         && (rest[4] == ' ' || rest[4] == '-') && isDigit(rest[5]));
+                phoneNumber = phoneNumber || isPhoneNumberAt(words, i);
                 break;
             case 's':
                 keyName = keyName || startsWithAny(rest, { "secret", "sign", "session", "sms" });
@@ -175,7 +213,7 @@ private:
                 keyName = keyName || startsWithAny(rest, { "card", "cookie", "cvv", "cvc", "code", "credential" });
                 break;
             case 'm':
-                keyName = keyName || startsWith(rest, "mobile");
+                keyName = keyName || startsWithAny(rest, { "mobile", "member" });
                 break;
             case 'a':
                 if (startsWith(rest, "auth")) {
@@ -211,10 +249,14 @@ struct Needs {
     bool encodedKeyValue = false;
     bool token = false;
     bool cardNumber = false;
+    bool element = false;
+    bool phoneNumber = false;
+    bool chineseKeyBlankValue = false;
 
     bool any() const
     {
-        return userInfo || query || scheme || protectedValue || keyValue || encodedKeyValue || token || cardNumber;
+        return userInfo || query || scheme || protectedValue || keyValue || encodedKeyValue || token || cardNumber
+            || element || phoneNumber || chineseKeyBlankValue;
     }
 };
 
@@ -240,12 +282,17 @@ Needs needsOf(QStringView message, const Words& words)
     needs.token = words.token;
     needs.cardNumber = words.digitGroups;
     needs.encodedKeyValue = words.encodedSeparator && words.keyName;
+    needs.element = words.element && words.keyName;
+    needs.phoneNumber = words.phoneNumber;
+    const bool chineseKey = words.chineseKeyEnd && holdsChineseSecretKey(message);
+    // "付款码 134567890123456789": a Chinese name needs no separator before its value.
+    needs.chineseKeyBlankValue = chineseKey;
     if (!words.separator)
         return needs;
     needs.userInfo = words.address && message.contains(QLatin1Char('@'));
     needs.query = words.address && message.contains(QLatin1Char('?'));
     needs.protectedValue = words.protectedValue;
-    needs.keyValue = words.keyName || (words.cjk && holdsChineseSecretKey(message));
+    needs.keyValue = words.keyName || chineseKey;
     return needs;
 }
 
@@ -254,9 +301,10 @@ constexpr std::string_view secretWords[] = { "password", "passwd", "passphrase",
     "authorization", "cookie", "sessionid", "credential", "credentials" };
 // Parts that are a secret only as the whole part (a card's PIN and check digits, not "pinyin").
 constexpr std::string_view secretParts[] = { "pin", "cvv", "cvc", "auth" };
-// Names that are a secret only as the key's last one or two parts; QR payloads are a payment's too.
+// Names that are a secret only as the key's last one or two parts; QR payloads are a payment's too, and
+// so are a member's and a rights code; a payer's openid names a person.
 constexpr std::string_view secretEndings[] = { "apikey", "authcode", "paycode", "paymentcode", "privatekey", "sign",
-    "signature", "ticket", "smscode", "sessionid", "qrcode", "qrimage", "qrimg" };
+    "signature", "ticket", "smscode", "sessionid", "qrcode", "qrimage", "qrimg", "openid", "membercode", "rightscode" };
 // Names of a card number or a phone number, as the key's last one or two parts: shown by their last four.
 constexpr std::string_view lastFourEndings[]
     = { "cardno", "cardnumber", "phone", "mobile", "phoneno", "phonenumber", "mobileno" };
@@ -607,6 +655,90 @@ QString redactKeyValues(const QString& text)
     return result;
 }
 
+// A markup element named as a secret key: "<secret>x</secret>", "<auth_code><![CDATA[x]]></auth_code>".
+QString redactSecretElements(const QString& text)
+{
+    static const QRegularExpression element(
+        QStringLiteral(R"(<([A-Za-z][A-Za-z0-9_.:-]*)>(?:<!\[CDATA\[((?:(?!\]\]>)[^<])*)\]\]>|([^<]*))</\1>)"));
+    QString result;
+    qsizetype last = 0;
+    QRegularExpressionMatchIterator matches = element.globalMatch(text);
+    while (matches.hasNext()) {
+        const QRegularExpressionMatch match = matches.next();
+        const int group = match.capturedStart(2) >= 0 ? 2 : 3;
+        const QStringView value = match.capturedView(group);
+        const LogSecret secret = logSecretOfKey(match.capturedView(1));
+        if (secret == LogSecret::None || value.trimmed().isEmpty() || isHarmlessValue(value))
+            continue;
+        const QString masked = maskedLogValue(secret, value);
+        if (masked == value)
+            continue;
+        result += QStringView(text).sliced(last, match.capturedStart(group) - last);
+        result += masked;
+        last = match.capturedEnd(group);
+    }
+    if (last == 0)
+        return text;
+    result += QStringView(text).sliced(last);
+    return result;
+}
+
+// A Chinese secret name with its value after blanks or straight after it, no separator between:
+// "付款码 134567890123456789". Only a value of ASCII letters and digits is taken: the name in a sentence
+// ("验证码已发送") is followed by words.
+QString redactChineseKeyBlankValues(const QString& text)
+{
+    const QStringView view(text);
+    struct Value {
+        qsizetype start = 0;
+        qsizetype end = 0;
+        LogSecret secret = LogSecret::None;
+    };
+    QVarLengthArray<Value, 4> values;
+    for (std::size_t k = 0; k < std::size(chineseSecretKeys); ++k) {
+        const QStringView key(chineseSecretKeys[k].data(), qsizetype(chineseSecretKeys[k].size()));
+        for (qsizetype at = view.indexOf(key); at >= 0; at = view.indexOf(key, at + key.size())) {
+            qsizetype start = at + key.size();
+            while (start < view.size() && isBlank(view[start].unicode()))
+                ++start;
+            qsizetype end = start;
+            while (end < view.size() && view[end].unicode() < 128 && isKeyCharacter(view[end].unicode()))
+                ++end;
+            if (end > start && !isHarmlessValue(view.sliced(start, end - start)))
+                values.append({ start, end, k >= chineseLastFourFrom ? LogSecret::LastFour : LogSecret::Whole });
+        }
+    }
+    if (values.isEmpty())
+        return text;
+    std::sort(values.begin(), values.end(), [](const Value& a, const Value& b) { return a.start < b.start; });
+    QString result;
+    qsizetype last = 0;
+    for (const Value& value : values) {
+        if (value.start < last)
+            continue;
+        result += view.sliced(last, value.start - last);
+        result += maskedLogValue(value.secret, view.sliced(value.start, value.end - value.start));
+        last = value.end;
+    }
+    result += view.sliced(last);
+    return result;
+}
+
+// A text without a surrogate that has no pair: each such becomes U+FFFD, as its UTF-8 would.
+QString withoutLoneSurrogates(const QString& message)
+{
+    QString text = message;
+    QChar* const chars = text.data();
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        if (chars[i].isHighSurrogate() && i + 1 < size && chars[i + 1].isLowSurrogate())
+            ++i;
+        else if (chars[i].isSurrogate())
+            chars[i] = QChar::ReplacementCharacter;
+    }
+    return text;
+}
+
 } // namespace
 
 QString redactLogSecrets(const QString& message)
@@ -619,13 +751,16 @@ QString redactLogSecrets(const QString& message)
     // A JSON web token alone, without a key before it: header and payload are encoded JSON objects.
     static const QRegularExpression token(
         QStringLiteral(R"(\beyJ[A-Za-z0-9_-]{8,}\.eyJ[A-Za-z0-9_-]{4,}\.[A-Za-z0-9_-]*)"));
+    // A mainland mobile number alone in the text.
+    static const QRegularExpression phoneNumber(QStringLiteral(R"((?<![\w.])1[3-9]\d{9}(?![\w.]))"));
 
     // Each pattern runs only when the words it needs are in the message: most lines hold none of them,
     // and the patterns cost more than the rest of writing a line.
-    const Needs needs = needsOf(message, Words(message));
+    const Words words(message);
+    const Needs needs = needsOf(message, words);
     if (!needs.any())
         return message;
-    QString text = message;
+    QString text = words.loneSurrogate ? withoutLoneSurrogates(message) : message;
     if (needs.userInfo)
         text.replace(userInfo, QStringLiteral("\\1"));
     if (needs.query)
@@ -640,7 +775,29 @@ QString redactLogSecrets(const QString& message)
         text = redactGroupedCardNumbers(text);
     if (needs.encodedKeyValue)
         text = redactEncodedKeyValues(text);
-    return needs.keyValue ? redactKeyValues(text) : text;
+    if (needs.element)
+        text = redactSecretElements(text);
+    if (needs.keyValue)
+        text = redactKeyValues(text);
+    if (needs.chineseKeyBlankValue)
+        text = redactChineseKeyBlankValues(text);
+    // Last: a number the passes above showed by its last four is no longer eleven digits alone.
+    if (needs.phoneNumber) {
+        QString masked;
+        qsizetype last = 0;
+        QRegularExpressionMatchIterator matches = phoneNumber.globalMatch(text);
+        while (matches.hasNext()) {
+            const QRegularExpressionMatch match = matches.next();
+            masked += QStringView(text).sliced(last, match.capturedStart(0) - last);
+            masked += maskedLogValue(LogSecret::LastFour, match.capturedView(0));
+            last = match.capturedEnd(0);
+        }
+        if (last > 0) {
+            masked += QStringView(text).sliced(last);
+            text = std::move(masked);
+        }
+    }
+    return text;
 }
 
 bool mayHoldLogSecrets(QStringView message)

@@ -4,9 +4,11 @@
 #include <QUrl>
 
 // Masks secrets that slipped into a log message: bearer tokens and bare JSON web tokens, values of
-// secret keys (tokens, passwords, signatures, cookies, card data, payment codes; card and phone numbers
-// keep their last four), in plain, JSON or URL-encoded text and under their Chinese names, card numbers
-// written in groups, protected values, URL user info and query strings.
+// secret keys (tokens, passwords, signatures, cookies, card data, payment and member codes, openids;
+// card and phone numbers keep their last four), in plain, JSON, markup or URL-encoded text and under
+// their Chinese names (with or without a separator), card numbers written in groups, mobile numbers
+// alone, protected values, URL user info and query strings. A surrogate without its pair does not
+// stop any of it.
 QString redactLogSecrets(const QString& message);
 // False when redactLogSecrets would surely return the message as it is, as for most lines; found
 // without allocating, so that a line can be written straight from the message.

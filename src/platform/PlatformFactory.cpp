@@ -15,6 +15,7 @@
 #include "LinuxSystemSettingsPages.h"
 #include "LinuxSystemShutdown.h"
 #include "LinuxTonePlayer.h"
+#include "MediaSoundFilePlayer.h"
 #include "UnavailableGlobalHotkeys.h"
 #include "UnavailableInstallerLauncher.h"
 #include "UnavailableSpeechEngineLibrary.h"
@@ -82,6 +83,10 @@ std::unique_ptr<UserVerifier> createUserVerifier()
 std::unique_ptr<TonePlayer> createTonePlayer()
 {
     return std::make_unique<LinuxTonePlayer>();
+}
+std::unique_ptr<SoundFilePlayer> createSoundFilePlayer()
+{
+    return std::make_unique<MediaSoundFilePlayer>();
 }
 std::unique_ptr<HiddenProcessLauncher> createHiddenProcessLauncher()
 {

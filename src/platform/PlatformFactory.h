@@ -16,6 +16,7 @@ class SystemPrinters;
 class SystemShutdown;
 class UserVerifier;
 class TonePlayer;
+class SoundFilePlayer;
 class HiddenProcessLauncher;
 class InstallerLauncher;
 class AutoStartEntry;
@@ -41,6 +42,7 @@ std::unique_ptr<SystemPrinters> createSystemPrinters();
 std::unique_ptr<SystemShutdown> createSystemShutdown();
 std::unique_ptr<UserVerifier> createUserVerifier();
 std::unique_ptr<TonePlayer> createTonePlayer();
+std::unique_ptr<SoundFilePlayer> createSoundFilePlayer();
 std::unique_ptr<HiddenProcessLauncher> createHiddenProcessLauncher();
 std::unique_ptr<InstallerLauncher> createInstallerLauncher();
 // The entry that starts the station at logon, named after the program.

@@ -921,8 +921,8 @@ QJsonArray ReminderCache::findActiveTasksByIdentity(const PaymentIdentityTokens&
     return tasks;
 }
 
-bool ReminderCache::savePendingMatch(
-    const QString& paymentOrderId, const PaymentIdentityTokens& tokens, const QString& storeId, const QString& payType)
+bool ReminderCache::savePendingMatch(const QString& paymentOrderId, const PaymentIdentityTokens& tokens,
+    const QString& storeId, const QString& payType, int missingAnswers)
 {
     const QString orderId = paymentOrderId.trimmed();
     if (!bound() || orderId.isEmpty())
@@ -937,6 +937,8 @@ bool ReminderCache::savePendingMatch(
         { QStringLiteral("storeId"), storeId.trimmed() } };
     if (!payType.trimmed().isEmpty())
         pending.insert(QStringLiteral("payType"), payType.trimmed());
+    if (missingAnswers > 0)
+        pending.insert(QStringLiteral("missingAnswers"), missingAnswers);
     const QByteArray payload = encryptPayload(m_partitionKey, compactJson(pending));
     if (payload.isEmpty()) {
         setLastError(pendingEncryptionFailed);

@@ -83,9 +83,11 @@ public:
     QJsonArray tasksForSourceOrder(const QString& sourceOrderId);
     QJsonArray findActiveTasksByIdentity(const PaymentIdentityTokens& tokens, const QString& storeId);
 
-    // payType (kept when not empty) lets a match without tokens be looked up again after a restart.
+    // payType (kept when not empty) lets a match without tokens be looked up again after a restart;
+    // missingAnswers (kept when above 0, as the order's "missingAnswers") counts the lookups the main
+    // API answered that it has no such order.
     bool savePendingMatch(const QString& paymentOrderId, const PaymentIdentityTokens& tokens, const QString& storeId,
-        const QString& payType = QString());
+        const QString& payType = QString(), int missingAnswers = 0);
     QJsonArray loadPendingMatches();
     bool removePendingMatch(const QString& paymentOrderId);
     bool recordHandledPayment(const QString& paymentOrderId, const QStringList& taskIds,

@@ -198,7 +198,7 @@ void ReminderController::handleRepositoryFinished(const QString& requestId, cons
     if (request.operation == sessionOperation)
         handleSessionReply(success, unavailable, message, data);
     else if (request.operation == mainOrderOperation)
-        handleMainOrderReply(request, success, data);
+        handleMainOrderReply(request, success, isMissingOrderAnswer(httpStatus, message), data);
     else if (request.operation == syncOperation)
         handleSyncPage(request, success, message, data);
     else

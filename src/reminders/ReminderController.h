@@ -171,6 +171,8 @@ private:
         QJsonObject payment;
         int attempts = 0;
         bool lookupInFlight = false;
+        // Lookups the main API answered that it has no such order, over every start (kept with the match).
+        int missingAnswers = 0;
     };
 
     // Session, stores and sync.
@@ -212,7 +214,10 @@ private:
     PaymentIdentityTokens extractIdentityTokens(const QJsonObject& payment) const;
     QString resolvePaymentStoreId(const QJsonObject& payment) const;
     void lookupPaymentDetail(const QString& orderId);
-    void handleMainOrderReply(const PendingRequest& request, bool success, const QJsonValue& data);
+    void handleMainOrderReply(const PendingRequest& request, bool success, bool orderMissing, const QJsonValue& data);
+    // The most lookups of one order in one start, and the most answers that it does not exist over all
+    // starts: one round of paymentRetryMs.
+    int paymentLookupLimit() const { return 1 + int(m_timing.paymentRetryMs.size()); }
     void schedulePaymentRetry(const QString& orderId);
     void matchPaymentIdentity(const QString& orderId, const QJsonObject& payment);
     void resumePendingPayments();
@@ -275,4 +280,7 @@ private:
     QString m_latestListRequest;
     Timing m_timing;
     std::function<int(int)> m_randomSpread;
+    // Lookups of each payment order sent in this start: a sync run brings waiting matches back, and
+    // without a bound every run would start their lookups again.
+    QHash<QString, int> m_paymentLookups;
 };

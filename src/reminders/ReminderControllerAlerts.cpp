@@ -127,8 +127,8 @@ void ReminderController::recordPendingMatch(const QString& orderId, const QJsonO
         return;
     // The pay type travels with the match: without it a payment waiting for its payer id would
     // count as unsupported after a restart and be dropped.
-    cache()->savePendingMatch(
-        orderId, extractIdentityTokens(payment), resolvePaymentStoreId(payment), findJsonText(payment, payTypeNames));
+    cache()->savePendingMatch(orderId, extractIdentityTokens(payment), resolvePaymentStoreId(payment),
+        findJsonText(payment, payTypeNames), m_pendingPayments.value(orderId).missingAnswers);
 }
 
 void ReminderController::recordAllPendingMatches()
@@ -220,16 +220,38 @@ void ReminderController::lookupPaymentDetail(const QString& orderId)
     }
     if (entry.lookupInFlight || !m_repository)
         return;
+    int& lookups = m_paymentLookups[orderId];
+    if (lookups >= paymentLookupLimit()) {
+        // The cached match stays and brings the payment back at the next start.
+        m_pendingPayments.remove(orderId);
+        return;
+    }
+    ++lookups;
     entry.lookupInFlight = true;
     registerRequest(m_repository->fetchPaymentOrder(orderId), QStringLiteral("main-order"), orderId);
 }
 
-void ReminderController::handleMainOrderReply(const PendingRequest& request, bool success, const QJsonValue& data)
+void ReminderController::handleMainOrderReply(
+    const PendingRequest& request, bool success, bool orderMissing, const QJsonValue& data)
 {
     const auto found = m_pendingPayments.find(request.key);
     if (found == m_pendingPayments.end())
         return;
     found->lookupInFlight = false;
+    if (!success && orderMissing) {
+        // An order only just paid may not be readable yet, so one such answer is not the end; a round
+        // of them, in one start or over several, is.
+        found->missingAnswers += 1;
+        if (found->missingAnswers >= paymentLookupLimit()) {
+            qCInfo(lcReminders).noquote() << "Reminder payment detail lookup given up, no such order: orderId="
+                    + request.key + " answers=" + QString::number(found->missingAnswers);
+            m_pendingPayments.erase(found);
+            if (cache())
+                cache()->removePendingMatch(request.key);
+            return;
+        }
+        recordPendingMatch(request.key, found->payment);
+    }
     if (!success) {
         schedulePaymentRetry(request.key);
         return;
@@ -282,7 +304,8 @@ void ReminderController::matchPaymentIdentity(const QString& orderId, const QJso
     bool alreadyHandled = false;
     if (!cache()->recordHandledPayment(orderId, ids, &newIds, &alreadyHandled)) {
         // Still waiting: its match goes to the cache, so that a restart finds it.
-        if (!cache()->savePendingMatch(orderId, tokens, store, findJsonText(payment, payTypeNames)))
+        if (!cache()->savePendingMatch(orderId, tokens, store, findJsonText(payment, payTypeNames),
+                m_pendingPayments.value(orderId).missingAnswers))
             qCWarning(lcReminders).noquote() << "Reminder pending match not stored: orderId=" + orderId;
         schedulePaymentRetry(orderId);
         return;
@@ -335,8 +358,11 @@ void ReminderController::resumePendingPayments()
         if (id.isEmpty() || m_handledPayments.contains(id))
             continue;
         PendingPayment& entry = m_pendingPayments[id];
+        QJsonObject order = row.value(QLatin1String("order")).toObject();
+        entry.missingAnswers
+            = std::max(entry.missingAnswers, int(order.take(QLatin1String("missingAnswers")).toInteger()));
         if (entry.payment.isEmpty())
-            entry.payment = row.value(QLatin1String("order")).toObject();
+            entry.payment = order;
     }
     const QStringList ids = m_pendingPayments.keys();
     for (const QString& id : ids)

@@ -83,6 +83,13 @@ std::optional<ReminderEnvelope> readReminderEnvelope(const QByteArray& body, int
     return envelope;
 }
 
+bool isMissingOrderAnswer(int httpStatus, const QString& message)
+{
+    return httpStatus >= 200 && httpStatus <= 299
+        && (message.contains(u"不存在") || message.contains(QLatin1StringView("not exist"), Qt::CaseInsensitive)
+            || message.contains(QLatin1StringView("not found"), Qt::CaseInsensitive));
+}
+
 QByteArray reminderIdentityKey(const QJsonObject& sessionContext)
 {
     const QJsonValue text = sessionContext.value(QLatin1StringView("identityHmacKey"));

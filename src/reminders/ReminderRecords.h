@@ -28,6 +28,11 @@ struct ReminderEnvelope {
 // otherwise.
 std::optional<ReminderEnvelope> readReminderEnvelope(const QByteArray& body, int httpStatus);
 
+// The main API's own answer to a payment order lookup that it has no such order ("订单不存在"): its
+// envelope, on a 2xx status, refusing in words that say the order does not exist. A gateway's page,
+// a busy answer or a refused sign-in is not one.
+bool isMissingOrderAnswer(int httpStatus, const QString& message);
+
 // The 32-byte identity key of a session context ("identityHmacKey", Base64url, padding optional);
 // empty when it is missing, not Base64url or decodes to any other length.
 QByteArray reminderIdentityKey(const QJsonObject& sessionContext);

@@ -14,10 +14,18 @@ QString orDefault(const QString& name)
     return name.isEmpty() ? QStringLiteral("default") : name;
 }
 
+// The process's two workers meet the same machine.
+std::shared_ptr<NoAudioOutputSpell> processSpell()
+{
+    static const auto spell = std::make_shared<NoAudioOutputSpell>();
+    return spell;
+}
+
 } // namespace
 
-SapiSpeechWorker::SapiSpeechWorker(SpeechSynthesizer& synthesizer)
+SapiSpeechWorker::SapiSpeechWorker(SpeechSynthesizer& synthesizer, std::shared_ptr<NoAudioOutputSpell> spell)
     : m_synthesizer(synthesizer)
+    , m_noOutput(spell ? std::move(spell) : std::make_shared<NoAudioOutputSpell>())
 {
 }
 
@@ -28,7 +36,7 @@ SapiSpeechWorker::~SapiSpeechWorker()
 
 SapiSpeechWorker& SapiSpeechWorker::instance()
 {
-    static SapiSpeechWorker worker(sharedSpeechSynthesizer());
+    static SapiSpeechWorker worker(sharedSpeechSynthesizer(), processSpell());
     // Drain while the application (and its audio back end) still exists.
     static const bool drainHooked = [] {
         if (QCoreApplication::instance())
@@ -41,7 +49,7 @@ SapiSpeechWorker& SapiSpeechWorker::instance()
 
 SapiSpeechWorker& SapiSpeechWorker::isolatedInstance()
 {
-    static SapiSpeechWorker worker(sharedSpeechSynthesizer());
+    static SapiSpeechWorker worker(sharedSpeechSynthesizer(), processSpell());
     static const bool drainHooked = [] {
         if (QCoreApplication::instance())
             qAddPostRoutine([] { SapiSpeechWorker::isolatedInstance().shutdown(); });
@@ -142,12 +150,12 @@ void SapiSpeechWorker::run()
                 }
             }
             if (spoken) {
-                m_noOutputReported = false;
-            } else if (noOutput && m_noOutputReported) {
-                qCInfo(lcSpeech).noquote() << "SAPI5 speech not heard, no audio output device:" << request.text;
+                if (m_noOutput->end())
+                    qCInfo(lcSpeech).noquote() << "SAPI5 speech heard again, audio output device back";
             } else if (noOutput) {
-                m_noOutputReported = true;
-                qCWarning(lcSpeech).noquote() << "SAPI5 speech not heard, no audio output device:" << request.text;
+                // Every later speech fails alike until one is heard: the first says it.
+                if (m_noOutput->begin())
+                    qCWarning(lcSpeech).noquote() << "SAPI5 speech not heard, no audio output device:" << request.text;
             } else {
                 qCWarning(lcSpeech).noquote() << "SAPI5 speak failed after retry:" << request.text;
             }

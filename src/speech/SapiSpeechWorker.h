@@ -3,6 +3,7 @@
 #include "SpeechService.h"
 
 #include <QString>
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <memory>
@@ -25,6 +26,20 @@ struct SapiSpeechRequest {
     bool prepareOnly = false;
 };
 
+// Whether the station's speech last found no audio output device. A station without one fails every
+// speech alike, on every worker: a lasting state of the machine, said once when it starts and once when
+// it ends, whichever worker meets it.
+class NoAudioOutputSpell {
+public:
+    // True when this speech starts a spell without an output.
+    bool begin() { return !m_on.exchange(true); }
+    // True when this speech, heard, ends one.
+    bool end() { return m_on.exchange(false); }
+
+private:
+    std::atomic<bool> m_on { false };
+};
+
 // Speaks queued requests one after another, each to its end, on one thread of its own,
 // so the GUI thread never waits for the synthesiser. One per process is shared by every
 // SAPI speech service; tests make their own around a scripted synthesiser. The thread is a
@@ -32,7 +47,8 @@ struct SapiSpeechRequest {
 // dispatcher a QThread brings.
 class SapiSpeechWorker {
 public:
-    explicit SapiSpeechWorker(SpeechSynthesizer& synthesizer);
+    // Workers given the same spell say a missing output once between them; without one, a worker has its own.
+    explicit SapiSpeechWorker(SpeechSynthesizer& synthesizer, std::shared_ptr<NoAudioOutputSpell> spell = {});
     // Speaks what is still queued, then ends the thread.
     ~SapiSpeechWorker();
     SapiSpeechWorker(const SapiSpeechWorker&) = delete;
@@ -70,6 +86,5 @@ private:
     QString m_audioOutputName;
     bool m_threadInitialized = false;
     bool m_mustUninitialize = false;
-    // A station without a sound device fails every speech alike: said once, until one is heard again.
-    bool m_noOutputReported = false;
+    std::shared_ptr<NoAudioOutputSpell> m_noOutput;
 };

@@ -4,6 +4,7 @@
 #include "FileModes.h"
 #include "MessageCapture.h"
 #include "NotificationPipeline.h"
+#include "PersistentLogFile.h"
 #include "SessionWiring.h"
 #include "backend/AuthRepository.h"
 #include "backend/BackendClock.h"
@@ -480,6 +481,43 @@ private slots:
         if (QTest::currentTestFailed())
             return;
         QVERIFY(m_subscribedFrom.constLast() > startedAt);
+    }
+
+    // What ended a kept payment reaches the station's log file in words of its own: the cashier's
+    // setting it aside is not the backend's answer.
+    void howAKeptPaymentEndedIsInTheLogFile_data()
+    {
+        QTest::addColumn<QString>("ending");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("creation answered")
+            << u"answered"_s << u"INFO Kept payment settled, no longer kept: state=WaitingForCustomer"_s;
+        QTest::newRow("creation refused in words")
+            << u"refused"_s << u"INFO Kept payment settled, no longer kept: state=Failed"_s;
+        QTest::newRow("unknown outcome set aside")
+            << u"set aside"_s << u"INFO Kept payment set aside by the cashier, no longer kept"_s;
+    }
+
+    void howAKeptPaymentEndedIsInTheLogFile()
+    {
+        QFETCH(QString, ending);
+        QFETCH(QString, line);
+        logIn(u"alice"_s);
+        KeptStation& station = *m_station;
+        PersistentLogFile file(m_session->folders.root() + u"/logs"_s);
+        if (ending == u"set aside"_s) {
+            loseAPaymentsAnswer();
+            if (QTest::currentTestFailed())
+                return;
+            QVERIFY(station.unknownPayments.find(u"alice"_s));
+            station.payment.clearPaymentResult();
+        } else {
+            if (ending == u"refused"_s)
+                backend().setJsonRoute(
+                    "POST", keptBarcodePath, QJsonObject { { u"code"_s, 1 }, { u"message"_s, u"余额不足"_s } });
+            station.payment.createBarcodePayment(1234, keptWeChatCode);
+        }
+        QVERIFY(!station.unknownPayments.find(u"alice"_s));
+        QCOMPARE(file.starting(u"INFO Kept payment"_s), QStringList { line });
     }
 };
 

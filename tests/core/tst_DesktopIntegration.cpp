@@ -6,17 +6,22 @@
 #include "platform/AutoStartEntry.h"
 #include "platform/PlatformFactory.h"
 #include "platform/SleepInhibitor.h"
+#include "platform/SoundFilePlayer.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
+#include <QTimer>
 
+#include <condition_variable>
 #include <csignal>
+#include <mutex>
 
 namespace {
 
@@ -26,6 +31,38 @@ class PromptRoot : public QObject {
 public:
     int finishedCalls = 0;
     Q_INVOKABLE void desktopStartupPromptFinished() { ++finishedCalls; }
+};
+
+// A player whose audio output does not answer until it is released, as with a sound server whose
+// lock a killed process left taken.
+class HungSoundFilePlayer final : public SoundFilePlayer {
+public:
+    bool playToEnd(const QString&, QString* failure) override
+    {
+        std::unique_lock lock(m_mutex);
+        m_entered = true;
+        m_changed.notify_all();
+        m_changed.wait(lock, [this] { return m_released; });
+        *failure = QStringLiteral("released by the test");
+        return false;
+    }
+    bool waitUntilEntered()
+    {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, std::chrono::seconds(10), [this] { return m_entered; });
+    }
+    void release()
+    {
+        std::lock_guard lock(m_mutex);
+        m_released = true;
+        m_changed.notify_all();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_entered = false;
+    bool m_released = false;
 };
 
 // Alive and not merely waiting to be reaped.
@@ -370,6 +407,31 @@ private slots:
             QStringList { QStringLiteral("Desktop startup prompt play: ") + target });
         // Played to the end, or failed: either way the UI is told.
         QTRY_VERIFY_WITH_TIMEOUT(root.finishedCalls >= 1, 15000);
+    }
+
+    // The prompt's audio output hangs on opening: the GUI thread still answers, the window hears
+    // of the prompt's end at the bound, and once, also when the output answers long after.
+    void aHungPromptLeavesTheStationAnswering()
+    {
+        TestFolders folders;
+        MessageCapture capture;
+        const auto player = std::make_shared<HungSoundFilePlayer>();
+        const auto release = qScopeGuard([&player] { player->release(); });
+        PromptRoot root;
+        playDesktopStartupPrompt(&root, player, std::chrono::milliseconds(200));
+        QVERIFY(player->waitUntilEntered());
+        bool answered = false;
+        QTimer::singleShot(0, &root, [&answered] { answered = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(answered, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(root.finishedCalls, 1, 5000);
+        QCOMPARE(capture.starting(QStringLiteral("Desktop startup prompt not heard")),
+            QStringList {
+                QStringLiteral("Desktop startup prompt not heard: the audio output did not answer within 200 ms") });
+
+        player->release();
+        QTRY_COMPARE_WITH_TIMEOUT(
+            capture.starting(QStringLiteral("Desktop startup prompt ended after its bound")).size(), 1, 5000);
+        QCOMPARE(root.finishedCalls, 1);
     }
 
     void promptWithoutCacheFolderStillFinishes()

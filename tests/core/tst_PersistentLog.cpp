@@ -6,6 +6,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryFile>
@@ -356,7 +358,7 @@ private slots:
         // A backend answer's card data, signature and session keys; its order, amount and state stay.
         row("payment answer keys",
             "data={\"orderId\":7001,\"amount\":12.5,\"status\":\"SUCCESS\",\"sign\":\"9f8e7d6c5b4a\","
-            "\"cardNo\":\"6222021234567890123\",\"pin\":\"123456\",\"cvv\":\"321\",\"buyerPhone\":\"13812345678\","
+            "\"cardNo\":\"0000021234567890123\",\"pin\":\"123456\",\"cvv\":\"321\",\"buyerPhone\":\"13812345678\","
             "\"private_key\":\"MIIEvQIBADANBg\",\"ticket\":\"kgt8ON7yVITDhtdw\",\"sessionId\":\"s-77aa99bb\","
             "\"smsCode\":\"482913\"}",
             "data={\"orderId\":7001,\"amount\":12.5,\"status\":\"SUCCESS\",\"sign\":\"<redacted>\","
@@ -432,12 +434,38 @@ private slots:
             "redirect body=%7B%22accessToken%22%3A%22<redacted>%22%2C%22id%22%3A7%7D", "q7Zk29xA");
         row("bare web token", "session kept eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiI3In0.c2lnbmF0dXJlX3g for 7",
             "session kept <redacted> for 7", "c2lnbmF0dXJlX3g");
-        row("card number in groups", "refund to card 6222 0212 3456 7890 123 done",
+        row("card number in groups", "refund to card 0000 0212 3456 7890 123 done",
             "refund to card <redacted>0123 done", "3456 7890");
-        row("card number in groups after its key", "cardNo=6222-0212-3456-7890 bank=ICBC",
-            "cardNo=<redacted>7890 bank=ICBC", "0212-3456");
+        row("card number in groups after its key", "cardNo=0000-0212-3456-7890 bank=TESTBANK",
+            "cardNo=<redacted>7890 bank=TESTBANK", "0212-3456");
         row("times and order ids kept", "order 9223372036854775807 paid at 2024-03-05 07:08:09",
             "order 9223372036854775807 paid at 2024-03-05 07:08:09", "");
+        // "{lone}" stands for a surrogate without its pair, as the JSON reader makes of "\ud800": it
+        // reaches the file as U+FFFD, and none of the secrets beside it does.
+        row("secrets beside a lone surrogate",
+            "answer note={lone} auth Bearer q7Zk29xAq7 jwt eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiI3In0.c2lnbmF0dXJlX3g "
+            "cb=page%3D2%26token%3Dq7Zk29xB card 0000 0212 3456 7890 123 via https://bob:pw7x@pay.example.invalid/cb",
+            "answer note=\xef\xbf\xbd auth Bearer <redacted> jwt <redacted> cb=page%3D2%26token%3D<redacted> card "
+            "<redacted>0123 via https://pay.example.invalid/cb",
+            "q7Zk29xA|c2lnbmF0dXJlX3g|3456 7890|pw7x");
+        row("openid of a payer", "answer {\"openid\":\"oWx_payer_1_abcdefgh\",\"amount\":1200}",
+            "answer {\"openid\":\"<redacted>\",\"amount\":1200}", "payer_1");
+        row("secret in markup", "notify <xml><secret>s3cr3tValue9</secret><total_fee>1200</total_fee></xml>",
+            "notify <xml><secret><redacted></secret><total_fee>1200</total_fee></xml>", "s3cr3tValue9");
+        row("payment code in markup",
+            "pay <xml><auth_code><![CDATA[134567890123456789]]></auth_code><code>0</code></xml>",
+            "pay <xml><auth_code><![CDATA[<redacted>]]></auth_code><code>0</code></xml>", "4567890123");
+        row("mobile number alone in a sentence", "customer called back on 13812345678 about order 7001",
+            "customer called back on <redacted>5678 about order 7001", "1381234");
+        row("payment code after its Chinese name and a blank", "scan 付款码 134567890123456789 ok",
+            "scan 付款码 <redacted> ok", "4567890123");
+        row("member code", "member pay {\"memberCode\":\"M88002211\",\"useBalance\":true}",
+            "member pay {\"memberCode\":\"<redacted>\",\"useBalance\":true}", "M88002211");
+        row("numbers that are no mobile number kept",
+            "order 20260412000123 at 1712345678901 amount 13800 id 12345678901 v1.13812345678",
+            "order 20260412000123 at 1712345678901 amount 13800 id 12345678901 v1.13812345678", "");
+        row("Chinese names in a sentence kept", "验证码已发送 密码 错误 手机号 未填",
+            "验证码已发送 密码 错误 手机号 未填", "");
     }
 
     void hostileLinesAreMaskedInTheFile()
@@ -445,16 +473,24 @@ private slots:
         QFETCH(QString, message);
         QFETCH(QString, expected);
         QFETCH(QString, secret);
+        // The lone half as an answer's JSON text gives it.
+        const QString lone = QJsonDocument::fromJson(R"({"m":"\ud800"})").object().value(u"m").toString();
+        QCOMPARE(lone.size(), 1);
+        message.replace(QStringLiteral("{lone}"), lone);
         m_now = QDateTime(QDate(2024, 5, 1), QTime(9, 0));
         const QString directory = freshDirectory(QStringLiteral("logs-hostile"));
         setPersistentLogDirectory(directory);
-        withHandler([&message] { qInfo().noquote() << message; });
+        {
+            // The writer thread, as the station runs it.
+            const ScopedPersistentLogWriter writer;
+            withHandler([&message] { qInfo().noquote() << message; });
+        }
         setPersistentLogDirectory(QString());
 
         const QString written = readAll(dailyLogFilePath(directory, m_now.date()));
         QVERIFY2(written.endsWith(QStringLiteral(" INFO ") + expected + QLatin1Char('\n')), qPrintable(written));
-        if (!secret.isEmpty())
-            QVERIFY2(!written.contains(secret), qPrintable(written));
+        for (const QString& part : secret.split(QLatin1Char('|'), Qt::SkipEmptyParts))
+            QVERIFY2(!written.contains(part), qPrintable(written));
     }
 
     void linesGoToStartupLogUntilTheDirectoryIsSet()

@@ -173,6 +173,62 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(h.mainApi.requestsTo(QStringLiteral("/api/transaction/7006")).size() == 2, 10000);
     }
 
+    // A pushed order's lookup is bounded: one round of retries in a start, however many sync runs
+    // bring its waiting match back; an order the main API says it does not have ("订单不存在") gets
+    // that one round over all starts and is then forgotten, while a busy API's order is looked up
+    // again at the next start.
+    void aPaymentOrderLookupIsBoundedAcrossStarts_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("keptForTheNextStart");
+        QTest::newRow("no such order") << 200 << QStringLiteral("订单不存在") << false;
+        QTest::newRow("busy") << 500 << QStringLiteral("忙") << true;
+    }
+
+    void aPaymentOrderLookupIsBoundedAcrossStarts()
+    {
+        QFETCH(int, status);
+        QFETCH(QString, message);
+        QFETCH(bool, keptForTheNextStart);
+        const QString path = QStringLiteral("/api/transaction/7010");
+        ReminderControllerHarness h;
+        ReminderController::Timing timing;
+        timing.paymentRetryMs = { 10, 30, 100, 300, 600 };
+        h.controller->setTiming(timing);
+        h.setSession(h.stores({ "s1" }));
+        QVERIFY(h.signIn());
+        QVERIFY(h.waitForRunEnd());
+        h.mainApi.setJsonRoute("GET", path,
+            QJsonObject { { QStringLiteral("code"), status == 200 ? 1 : 500 }, { QStringLiteral("msg"), message } },
+            status);
+
+        h.controller->handlePaymentReceived("7010", QJsonObject { { QStringLiteral("PayType"), "WECHAT" } });
+        QTRY_VERIFY_WITH_TIMEOUT(!h.controller->isPaymentPending("7010"), 15000);
+        QCOMPARE(h.mainApi.requestsTo(path).size(), 6);
+        // Another sync run of this start: the waiting match, if any, comes back without a lookup.
+        h.controller->syncNow(false);
+        QVERIFY(h.waitForRunEnd());
+        QVERIFY(!h.controller->isPaymentPending("7010"));
+        QCOMPARE(h.sqlite(QStringLiteral("SELECT count(*) FROM local_pending_matches")),
+            keptForTheNextStart ? QStringLiteral("1") : QStringLiteral("0"));
+
+        // The next start.
+        h.stop();
+        h.start();
+        h.controller->setTiming(timing);
+        QVERIFY(h.signIn());
+        QVERIFY(h.waitForRunEnd());
+        QCOMPARE(h.controller->isPaymentPending("7010"), keptForTheNextStart);
+        const qsizetype expected = keptForTheNextStart ? 12 : 6;
+        QTRY_COMPARE_WITH_TIMEOUT(h.mainApi.requestsTo(path).size(), expected, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!h.controller->isPaymentPending("7010"), 15000);
+        h.controller->syncNow(false);
+        QVERIFY(h.waitForRunEnd());
+        QVERIFY(!h.controller->isPaymentPending("7010"));
+        QCOMPARE(h.mainApi.requestsTo(path).size(), expected);
+    }
+
     // A controller given an opener makes its cache only when asked or at its first use: the
     // start's own calls (options, store, no session) touch no file, and the cache is made once.
     void aCacheOpenerRunsOnceAtFirstUse_data()

@@ -1,4 +1,5 @@
 #include "FakeSpeechSynthesizer.h"
+#include "PersistentLogFile.h"
 #include "SpeechLogCapture.h"
 #include "platform/EspeakSpeechSynthesizer.h"
 #include "speech/SapiSpeechWorker.h"
@@ -6,6 +7,7 @@
 
 #include <QAudioDevice>
 #include <QMediaDevices>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <mutex>
@@ -332,7 +334,7 @@ private slots:
     }
 
     // A station without a sound device fails every speech alike: no second voice is tried, and it
-    // is a warning once, then information, until a speech is heard again.
+    // is a warning once, then nothing more until a speech is heard again, which is said too.
     void missingSoundDeviceIsWarnedOncePerSpell()
     {
         SpeechLogCapture logs;
@@ -352,12 +354,57 @@ private slots:
         QStringList levels;
         for (const MessageCapture::Line& line : logs.lines()) {
             if (line.text.startsWith(QStringLiteral("SAPI5 speech not heard"))
+                || line.text.startsWith(QStringLiteral("SAPI5 speech heard"))
                 || line.text.startsWith(QStringLiteral("SAPI5 speak failed")))
                 levels << (line.type == QtWarningMsg ? QStringLiteral("warning ") : QStringLiteral("info "))
-                        + line.text.section(QLatin1Char(':'), 1).trimmed();
+                        + line.text;
         }
         QCOMPARE(levels,
-            (QStringList { QStringLiteral("warning 一"), QStringLiteral("info 二"), QStringLiteral("warning 四") }));
+            (QStringList { QStringLiteral("warning SAPI5 speech not heard, no audio output device: 一"),
+                QStringLiteral("info SAPI5 speech heard again, audio output device back"),
+                QStringLiteral("warning SAPI5 speech not heard, no audio output device: 四") }));
+    }
+
+    // The process's two workers (announcements, status notices) meet the same machine without a
+    // sound device: the station's log file says so once, whichever worker spoke, and once more when a
+    // speech is heard again.
+    void missingSoundDeviceIsSaidOnceInTheLogFile()
+    {
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        PersistentLogFile file(folder.path());
+        const auto spell = std::make_shared<NoAudioOutputSpell>();
+        const qint32 none = SpeechResult::NoAudioOutput;
+        // Each text is tried as markup, then plain.
+        FakeSpeechSynthesizer notices;
+        notices.scriptSpeak({ none, none, none, none });
+        FakeSpeechSynthesizer announcements;
+        announcements.scriptSpeak({ none, none, none, none, none, none, SpeechResult::Ok });
+        {
+            SapiSpeechWorker worker(notices, spell);
+            WindowsSapiSpeechService service(worker);
+            QVERIFY(service.speak(QStringLiteral("网络已断开")));
+            QVERIFY(service.speak(QStringLiteral("网络已恢复")));
+            worker.shutdown();
+        }
+        {
+            SapiSpeechWorker worker(announcements, spell);
+            WindowsSapiSpeechService service(worker);
+            for (const QString& text : { QStringLiteral("收款 1 元"), QStringLiteral("收款 2 元"),
+                     QStringLiteral("收款 3 元"), QStringLiteral("收款 4 元") })
+                QVERIFY(service.speak(text));
+            worker.shutdown();
+        }
+        QCOMPARE(announcements.speakCalls().size(), 7);
+        QStringList said;
+        for (const QString& line : file.lines()) {
+            if (line.contains(QStringLiteral("SAPI5 speech not heard"))
+                || line.contains(QStringLiteral("SAPI5 speech heard")))
+                said.append(line);
+        }
+        QCOMPARE(said,
+            (QStringList { QStringLiteral("WARN SAPI5 speech not heard, no audio output device: 网络已断开"),
+                QStringLiteral("INFO SAPI5 speech heard again, audio output device back") }));
     }
 
     void threadSetupFailureSkipsRequestAndRetriesLater()

@@ -312,9 +312,11 @@ RetailFixture {
             verify(!page.retailPaymentOutcomeUnknown())
             verify(page.retailPaymentSuccessPopup.opened)
         }
-        // Whatever comes on the next turns (the focus moving, the popup's own opening) counts too.
-        wait(0)
-        waitForFrame(workspace)
+        tryVerify(function () { return timesSaid(page, data.said) >= 1 }, 5000)
+        // A second saying that comes later counts too: the focus moving and the popup's own opening
+        // are said within the announcer's longest wait for quiet (700 ms) of the first.
+        const quietBy = Date.now() + 900
+        tryVerify(function () { return timesSaid(page, data.said) > 1 || Date.now() >= quietBy }, 3000)
         compare(timesSaid(page, data.said), 1)
     }
 }
