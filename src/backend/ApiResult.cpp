@@ -27,7 +27,58 @@ int readCode(const QJsonValue& value)
     return ok ? code : -1;
 }
 
+// Statuses of a request the backend may still be carrying out, or that a proxy answered for it:
+// timed out, in conflict with a running copy, too early, too many, any server error.
+bool mayStillRun(int httpStatus)
+{
+    return httpStatus == 408 || httpStatus == 409 || httpStatus == 425 || httpStatus == 429 || httpStatus >= 500;
+}
+
+// Codes that speak of the backend's state rather than of the request: those statuses as codes, and
+// the server-error family in each width the backends use (500-599, 5000-5999, 50000-59999).
+bool isStateCode(int code)
+{
+    if (code == 408 || code == 409 || code == 425 || code == 429)
+        return true;
+    for (int base = 100; base <= 10000; base *= 10) {
+        if (code >= 5 * base && code < 6 * base)
+            return true;
+    }
+    return false;
+}
+
+// Words of an answer that asks to be tried later, names a fault of the backend's own, or says that
+// another copy of the request is under way or was taken already: it speaks of the backend or of
+// that copy, not of this request.
+bool speaksOfLoadOrCopy(const QString& message)
+{
+    static const QStringList words { QStringLiteral("繁忙"), QStringLiteral("频繁"), QStringLiteral("处理中"),
+        QStringLiteral("稍后"), QStringLiteral("超时"), QStringLiteral("限流"), QStringLiteral("系统异常"),
+        QStringLiteral("服务异常"), QStringLiteral("网络异常"), QStringLiteral("处理异常"), QStringLiteral("幂等"),
+        QStringLiteral("重复提交"), QStringLiteral("重复请求"), QStringLiteral("重复支付"), QStringLiteral("busy"),
+        QStringLiteral("too many"), QStringLiteral("in progress"), QStringLiteral("later"), QStringLiteral("timeout"),
+        QStringLiteral("timed out"), QStringLiteral("unavailable"), QStringLiteral("rate limit"),
+        QStringLiteral("idempoten") };
+    for (const QString& word : words) {
+        if (message.contains(word, Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
+
+ApiResult::WriteOutcome ApiResult::writeOutcome() const
+{
+    if (isSuccess())
+        return WriteOutcome::Done;
+    if (!requestSent)
+        return WriteOutcome::Failed;
+    // Only the backend's own no, in words, about this request says that nothing was done.
+    const bool plainRefusal = answerComplete && envelopeRead && code != 0 && code != -1 && !message.trimmed().isEmpty()
+        && !mayStillRun(httpStatus) && !isStateCode(code) && !speaksOfLoadOrCopy(message);
+    return plainRefusal ? WriteOutcome::Failed : WriteOutcome::Unknown;
+}
 
 ApiResult parseApiResponse(const QByteArray& body)
 {

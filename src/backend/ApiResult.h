@@ -31,6 +31,15 @@ struct ApiResult {
     // without words is not one.
     bool isRefusal() const { return networkError.isEmpty() && code != 0 && code != -1 && !message.trimmed().isEmpty(); }
 
+    // What a write's answer says was done; the one rule every write (a payment, a refund, a coupon's
+    // use or revocation, a counter sale's pay) is decided by. Failed: the request never went out, or
+    // the backend's own envelope, read whole, said no in words. Unknown: anything else once the
+    // request went out (a lost or cut answer, a gateway's page, a busy, rate-limited or in-progress
+    // answer, a server error, a code it cannot read or one without words), since the backend may
+    // have done it; the caller keeps it as it keeps a lost answer.
+    enum class WriteOutcome { Done, Failed, Unknown };
+    WriteOutcome writeOutcome() const;
+
     // The envelope's "data": null when no JSON object was read, undefined when it had no "data".
     QJsonValue data() const { return m_data; }
     void setData(const QJsonValue& value)

@@ -458,7 +458,7 @@ QString apiErrorText(const ApiResult& result, const QString& fallback)
 
 QString writeErrorText(const ApiResult& result, const QString& lostText, const QString& fallback)
 {
-    return result.isAnswerLost() ? lostText : apiErrorText(result, fallback);
+    return result.writeOutcome() == ApiResult::WriteOutcome::Unknown ? lostText : apiErrorText(result, fallback);
 }
 
 QList<qlonglong> uniqueShopIds(const QVariantList& ids)

@@ -27,8 +27,8 @@ QString recordsArrayJson(const ApiResult& result);
 
 // The result's message, else its network error, else the fallback.
 QString apiErrorText(const ApiResult& result, const QString& fallback);
-// The same for a write, except that a write whose answer was lost gives lostText: the backend may
-// have acted on it, so the user checks before trying again.
+// The same for a write, except that a write whose outcome is unknown (ApiResult::writeOutcome) gives
+// lostText: the backend may have acted on it, so the user checks before trying again.
 QString writeErrorText(const ApiResult& result, const QString& lostText, const QString& fallback);
 
 // Each element as a 64-bit integer, kept when it converts, is above 0 and was not seen before.

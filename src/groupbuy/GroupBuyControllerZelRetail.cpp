@@ -271,22 +271,21 @@ bool GroupBuyController::payZelRetailOrder(const QString& storeId, const QString
     return takeZelRetailPayAnswer(result, body, false, amountCents);
 }
 
-// A pay's answer, first sent or sent again for an unknown outcome. Only the platform's word on the
-// key's order, or a refusal that charged nothing, ends it; anything else keeps the body to send again.
+// A pay's answer, first sent or sent again for an unknown outcome. The first pay ends on the
+// platform's word on the key's order or on its plain refusal. A resend ends only on the word on the
+// key's order: a refusal of it (a sign-in, a signature, a permission, the key already used) may have
+// been made before the platform looked at the key, and says nothing of the first pay.
 bool GroupBuyController::takeZelRetailPayAnswer(
     const ApiResult& result, const QJsonObject& body, bool resent, qint64 amountCents)
 {
     const QString key = body.value("idempotencyKey"_L1).toString();
     const ZelRetailPayAnswer answer = readZelRetailPayAnswer(result);
-    // A resend that never went out says nothing of the first pay, which may have charged the customer.
-    // Nor does a refusal of a pay restored without the customer's codes: it may be refused for them.
-    const bool refusedWithoutCodes
-        = resent && m_zelRetailUnknownPayRestored && answer.outcome == ZelRetailPayAnswer::Outcome::Refused;
-    const bool unknown
-        = refusedWithoutCodes || (resent ? !answer.isKnown() : answer.outcome == ZelRetailPayAnswer::Outcome::Unknown);
+    const bool unknown = resent ? !answer.namesOrder() : answer.outcome == ZelRetailPayAnswer::Outcome::Unknown;
     if (unknown) {
         qCWarning(lcGroupBuy).noquote() << "ZEL retail pay outcome unknown: store="
                 + body.value("storeId"_L1).toString() + " key=" + key + " resent=" + (resent ? u"yes"_s : u"no"_s)
+                + " withoutCodes=" + (m_zelRetailUnknownPayRestored ? u"yes"_s : u"no"_s)
+                + " answer=" + QString::fromLatin1(payOutcomeName(answer.outcome))
                 + " httpStatus=" + QString::number(result.httpStatus) + " code=" + QString::number(result.code);
         setZelRetailUnknownPay(body, amountCents);
         const QString reason

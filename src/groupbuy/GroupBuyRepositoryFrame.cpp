@@ -107,9 +107,22 @@ bool hasIdempotencyKey(const ApiRequest& request)
     return isNonBlankString(request.body.value(QStringLiteral("requestId")));
 }
 
+namespace {
+
+// The platform's own envelope, read whole: under a 2xx status, or under a 4xx one (a 401 for a
+// sign-in that ran out), which the client reports as an error with the envelope intact.
+bool isPlatformEnvelope(const ApiResult& result)
+{
+    if (result.httpStatus >= 500)
+        return false;
+    return result.networkError.isEmpty() || (result.answerComplete && result.envelopeRead && result.httpStatus >= 400);
+}
+
+} // namespace
+
 bool isZelAuthError(const ApiResult& result)
 {
-    if (!result.networkError.isEmpty() || result.httpStatus >= 500)
+    if (!isPlatformEnvelope(result))
         return false;
     const QString message = result.message.toUpper();
     if (containsAny(message, { "FORBIDDEN", "VERIFY_RECORD_SCOPE_DENIED", "无权", "无权限", "请求正在处理中" }))
@@ -119,7 +132,7 @@ bool isZelAuthError(const ApiResult& result)
 
 bool isZelDeviceSignatureError(const ApiResult& result)
 {
-    if (!result.networkError.isEmpty() || result.httpStatus >= 500)
+    if (!isPlatformEnvelope(result))
         return false;
     const QString message = result.message.toUpper();
     return containsAny(message,

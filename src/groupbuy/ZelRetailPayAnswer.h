@@ -4,9 +4,8 @@
 
 struct ApiResult;
 
-// What one answer to a counter-sale pay says of the payment under its idempotency key. Only the
-// platform's word on that key's order, or a refusal that by its nature charged nothing, is known;
-// a lost answer, a gateway page, or a busy, rate-limit or in-progress answer says nothing of it.
+// What one answer to a counter-sale pay says of the payment under its idempotency key: the
+// platform's word on that key's order, its plain refusal (ApiResult::writeOutcome), or nothing.
 struct ZelRetailPayAnswer {
     enum class Outcome {
         NotSent, // the request never went out: nothing was charged by it
@@ -19,7 +18,11 @@ struct ZelRetailPayAnswer {
     Outcome outcome = Outcome::Unknown;
     QString orderId; // the order the answer names, when it names one
 
-    bool isKnown() const { return outcome != Outcome::NotSent && outcome != Outcome::Unknown; }
+    // The platform's word on the key's order itself, as only an answer that read the key gives.
+    bool namesOrder() const
+    {
+        return outcome == Outcome::Paid || outcome == Outcome::Awaiting || outcome == Outcome::Closed;
+    }
 };
 
 ZelRetailPayAnswer readZelRetailPayAnswer(const ApiResult& result);

@@ -363,7 +363,8 @@ bool OrderController::refundOrder(qlonglong orderId, double amount, const QStrin
     qCInfo(lcOrders) << "orders refund sent orderId=" << orderId << "amountCents=" << cents;
     const ApiResult result = m_repository->refundTransaction(orderId, amount, trimmedRemark);
     if (!result.isSuccess()) {
-        qCInfo(lcOrders) << "orders refund failed orderId=" << orderId << "answerLost=" << result.isAnswerLost();
+        qCInfo(lcOrders) << "orders refund failed orderId=" << orderId
+                         << "outcomeUnknown=" << (result.writeOutcome() == ApiResult::WriteOutcome::Unknown);
         setErrorMessage(writeErrorText(result,
             QStringLiteral("网络中断或超时，退款结果未知：请先刷新订单核实是否已退款，再决定是否重新退款"),
             QStringLiteral("退款失败")));

@@ -478,8 +478,9 @@ bool PaymentController::runCreation(CreationRequest& request)
             qCInfo(lcPayment).noquote() << line;
         else
             qCWarning(lcPayment).noquote() << line;
-        // A QR order without its link reaches no customer; a code or a POS order may have been charged.
-        if (request.kind != CreationKind::QrCode && result.isAnswerLost()) {
+        // A QR order without its link reaches no customer; a code or a POS order may have been charged
+        // whenever the answer is not the backend's plain no.
+        if (request.kind != CreationKind::QrCode && result.writeOutcome() == ApiResult::WriteOutcome::Unknown) {
             enterUnknownAfterLostAnswer(request, generation);
             return false;
         }

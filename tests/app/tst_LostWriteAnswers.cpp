@@ -117,7 +117,18 @@ enum class Fault {
     GatewayTimeout, // a reverse proxy's 504 page comes in the answer's place
     HtmlPage, // an HTML page with status 200 comes in the answer's place
     UnlengthedCut, // the answer comes without a Content-Length and the peer closes halfway through its body
+    // The peer's own envelope, read whole, that speaks of its load or of a copy under way rather
+    // than of the write: none says whether the write was done.
+    Busy, // 200 with code 50001 "系统繁忙"
+    ServiceBusy, // 503 "服务繁忙"
+    RateLimited, // 429 "请求过于频繁"
+    InProgress, // 409 "请求正在处理中"
 };
+
+FakeReply envelope(int httpStatus, int code, const QString& message)
+{
+    return FakeReply::json(QJsonObject { { "code", code }, { "message", message } }, httpStatus);
+}
 
 FakeReply htmlPage(int status, const QByteArray& title)
 {
@@ -142,10 +153,10 @@ struct Write {
 Q_DECLARE_METATYPE(Action)
 Q_DECLARE_METATYPE(Fault)
 
-// A write whose answer never arrives whole after the peer took it, or arrives as a gateway's page
-// rather than the backend's own envelope: on every path that moves money or uses a coupon, the
-// write reaches the peer exactly once and the screen says that its outcome is unknown and must be
-// checked, rather than that it failed.
+// A write whose answer never arrives whole after the peer took it, arrives as a gateway's page
+// rather than the backend's own envelope, or is an envelope that speaks of the peer's load: on every
+// path that moves money or uses a coupon, the write reaches the peer exactly once and the screen says
+// that its outcome is unknown and must be checked, rather than that it failed.
 class tst_LostWriteAnswers : public QObject {
     Q_OBJECT
 
@@ -163,7 +174,9 @@ private slots:
         const QList<std::pair<Fault, const char*>> faults { { Fault::Dropped, "dropped" },
             { Fault::Stalled, "stalled" }, { Fault::SessionChanged, "session changed" },
             { Fault::BadGateway, "502 page" }, { Fault::GatewayTimeout, "504 page" },
-            { Fault::HtmlPage, "HTML page with status 200" }, { Fault::UnlengthedCut, "unlengthed body cut" } };
+            { Fault::HtmlPage, "HTML page with status 200" }, { Fault::UnlengthedCut, "unlengthed body cut" },
+            { Fault::Busy, "200 code 50001 系统繁忙" }, { Fault::ServiceBusy, "503 服务繁忙" },
+            { Fault::RateLimited, "429 请求过于频繁" }, { Fault::InProgress, "409 请求正在处理中" } };
         for (const auto& [fault, faultName] : faults) {
             for (const Write& write : writes()) {
                 // A payment of the previous login is dropped with its screen, whatever its answer.
@@ -216,6 +229,18 @@ private slots:
             break;
         case Fault::UnlengthedCut:
             peer.cutNextAnswer(path);
+            break;
+        case Fault::Busy:
+            peer.replaceNextAnswer(path, envelope(200, 50001, u"系统繁忙"_s));
+            break;
+        case Fault::ServiceBusy:
+            peer.replaceNextAnswer(path, envelope(503, 503, u"服务繁忙"_s));
+            break;
+        case Fault::RateLimited:
+            peer.replaceNextAnswer(path, envelope(429, 429, u"请求过于频繁"_s));
+            break;
+        case Fault::InProgress:
+            peer.replaceNextAnswer(path, envelope(409, 409, u"请求正在处理中"_s));
             break;
         }
 

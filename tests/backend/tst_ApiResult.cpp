@@ -4,6 +4,8 @@
 #include <QJsonDocument>
 #include <QTest>
 
+Q_DECLARE_METATYPE(ApiResult::WriteOutcome)
+
 // The one rule by which every backend answer is read as success or failure.
 class tst_ApiResult : public QObject {
     Q_OBJECT
@@ -208,6 +210,60 @@ private slots:
         ApiResult result = parseApiResponse(body);
         result.networkError = networkError;
         QCOMPARE(result.isRefusal(), refusal);
+    }
+
+    // What a write's answer says was done: only the backend's own no, in words, about the request
+    // is a failure once it went out; its load, a copy under way or anything unreadable is unknown.
+    void writeOutcome_data()
+    {
+        QTest::addColumn<bool>("sent");
+        QTest::addColumn<bool>("complete");
+        QTest::addColumn<int>("httpStatus");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<ApiResult::WriteOutcome>("outcome");
+        using O = ApiResult::WriteOutcome;
+        const auto row = [](const char* name, bool sent, bool complete, int status, const QByteArray& body, O outcome) {
+            QTest::newRow(name) << sent << complete << status << body << outcome;
+        };
+        row("done", true, true, 200, R"({"code":0,"data":{"id":1}})", O::Done);
+        row("never sent", false, false, 0, QByteArray(), O::Failed);
+        row("sent, answer lost", true, false, 0, QByteArray(), O::Unknown);
+        row("invalid code", true, true, 200, R"({"code":40001,"message":"付款码无效"})", O::Failed);
+        row("amount refused, status 400", true, true, 400, R"({"code":400,"msg":"退款金额超过可退金额"})", O::Failed);
+        row("balance too low, code 1", true, true, 200, R"({"code":1,"errMsg":"余额不足"})", O::Failed);
+        row("200, 50001 系统繁忙", true, true, 200, R"({"code":50001,"message":"系统繁忙"})", O::Unknown);
+        row("503 服务繁忙", true, true, 503, R"({"code":503,"message":"服务繁忙"})", O::Unknown);
+        row("429 请求过于频繁", true, true, 429, R"({"code":429,"message":"请求过于频繁"})", O::Unknown);
+        row("409 请求正在处理中", true, true, 409, R"({"code":409,"message":"请求正在处理中"})", O::Unknown);
+        row("408 under a refusal's code", true, true, 408, R"({"code":40001,"message":"请求超时"})", O::Unknown);
+        row("500 under a refusal's code", true, true, 500, R"({"code":40001,"message":"付款码无效"})", O::Unknown);
+        row("code 5000", true, true, 200, R"({"code":5000,"message":"内部错误"})", O::Unknown);
+        row("client code, busy words", true, true, 200, R"({"code":40001,"message":"服务繁忙，请稍后再试"})",
+            O::Unknown);
+        row("system fault in words", true, true, 200, R"({"code":1,"message":"系统异常"})", O::Unknown);
+        row("key already used", true, true, 200, R"({"code":40009,"message":"幂等键已使用"})", O::Unknown);
+        row("paid already, do not pay twice", true, true, 200, R"({"code":40010,"message":"订单已支付，请勿重复支付"})",
+            O::Unknown);
+        row("bare code", true, true, 200, R"({"code":40001})", O::Unknown);
+        row("word code", true, true, 200, R"({"code":"DENIED","message":"拒绝"})", O::Unknown);
+        row("no envelope", true, true, 200, R"({"message":"Endpoint request timed out"})", O::Unknown);
+    }
+
+    void writeOutcome()
+    {
+        QFETCH(bool, sent);
+        QFETCH(bool, complete);
+        QFETCH(int, httpStatus);
+        QFETCH(QByteArray, body);
+        QFETCH(ApiResult::WriteOutcome, outcome);
+        ApiResult result = body.isEmpty() ? ApiResult() : parseApiResponse(body);
+        result.requestSent = sent;
+        result.answerComplete = complete;
+        result.httpStatus = httpStatus;
+        // As the client reports an error status or a lost answer.
+        if (httpStatus >= 400 || (sent && !complete))
+            result.networkError = QStringLiteral("transfer failed");
+        QCOMPARE(result.writeOutcome(), outcome);
     }
 };
 

@@ -548,8 +548,10 @@ private slots:
         QTest::newRow("server message") << u"10"_s
                                         << QJsonObject { { u"code"_s, 1 }, { u"message"_s, u"超过退款期限"_s } } << 1
                                         << u"超过退款期限"_s;
-        QTest::newRow("no message") << u"10"_s << QJsonObject { { u"code"_s, 1 }, { u"message"_s, u""_s } } << 1
-                                    << u"团购退款失败，请刷新订单确认退款状态"_s;
+        // A code without words is no refusal: the refund may have been made.
+        QTest::newRow("no message")
+            << u"10"_s << QJsonObject { { u"code"_s, 1 }, { u"message"_s, u""_s } } << 1
+            << u"网络中断或超时，退款结果未知：请先刷新核销记录核实是否已退款，再决定是否重新退款"_s;
     }
     void refusedOrFailedRefund()
     {
@@ -600,14 +602,22 @@ private slots:
         QTest::addColumn<QString>("message");
         const QJsonObject fine = ok(QJsonObject { { u"done"_s, true } });
         const QJsonObject failed { { u"code"_s, 2 }, { u"message"_s, u""_s } };
+        const QJsonObject refused { { u"code"_s, 2 }, { u"message"_s, u"记录已撤销"_s } };
         QTest::newRow("revoke 0") << false << 0LL << fine << false << u"核销记录号无效"_s;
         QTest::newRow("outside mark -1") << true << -1LL << fine << false << u"核销记录号无效"_s;
         QTest::newRow("revoke 2^53") << false << 9007199254740992LL << fine << false << u"核销记录号无效"_s;
         QTest::newRow("outside mark 2^53") << true << 9007199254740992LL << fine << false << u"核销记录号无效"_s;
         QTest::newRow("revoke 2^53-1") << false << 9007199254740991LL << fine << true << QString();
         QTest::newRow("outside mark 7") << true << 7LL << fine << true << QString();
-        QTest::newRow("revoke refused") << false << 7LL << failed << true << u"团购券撤销失败"_s;
-        QTest::newRow("outside mark refused") << true << 7LL << failed << true << u"团购外部退款标记失败"_s;
+        QTest::newRow("revoke refused") << false << 7LL << refused << true << u"记录已撤销"_s;
+        QTest::newRow("outside mark refused") << true << 7LL << refused << true << u"记录已撤销"_s;
+        // A code without words is no refusal: the write may have been done.
+        QTest::newRow("revoke answered a bare code")
+            << false << 7LL << failed << true
+            << u"网络中断或超时，撤销结果未知：请先刷新核销记录核实，再决定是否重新撤销"_s;
+        QTest::newRow("outside mark answered a bare code")
+            << true << 7LL << failed << true
+            << u"网络中断或超时，外部退款标记结果未知：请先刷新核销记录核实，再决定是否重新标记"_s;
     }
     void revokeActions()
     {

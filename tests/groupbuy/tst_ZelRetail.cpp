@@ -201,6 +201,8 @@ private slots:
     void busyAnswerToFirstPayKeepsUnknown();
     void busyAnswerToLookupKeepsUnknown_data();
     void busyAnswerToLookupKeepsUnknown();
+    void refusedLookupKeepsUnknown_data();
+    void refusedLookupKeepsUnknown();
     void unknownPaySurvivesRestart();
     void damagedKeptPayIsSetAside_data();
     void damagedKeptPayIsSetAside();
@@ -508,9 +510,10 @@ void tst_ZelRetail::lookupEndsUnknown_data()
                             << false << true << true << uR"({"order":{"status":"closed"}})"_s << QString();
     QTest::newRow("awaited") << okReply(QJsonObject { { u"order"_s, QJsonObject { { u"id"_s, u"ZR-9"_s } } } }) << false
                              << true << true << uR"({"order":{"id":"ZR-9"}})"_s << QString();
-    // The platform's own no to the pay: nobody was charged under the key.
-    QTest::newRow("refused") << FakeStorePlatform::rejection(u"付款码已过期"_s) << false << false << true << u"{}"_s
-                             << u"付款码已过期"_s;
+    // The platform's no to the pay sent again may come before it looked at the key: its words are
+    // shown and the outcome stays unknown.
+    QTest::newRow("refused") << FakeStorePlatform::rejection(u"付款码已过期"_s) << false << false << false << u"{}"_s
+                             << stillUnknown.arg(u"付款码已过期"_s);
     // A success that names no order and no state, and a refusal outside the platform's client errors,
     // say nothing of the key.
     QTest::newRow("answer naming no order") << okReply(QJsonObject { { u"accepted"_s, true } }) << false << false
@@ -649,6 +652,91 @@ void tst_ZelRetail::busyAnswerToLookupKeepsUnknown()
 
     // The next lookup hears the platform's word on the key: the order, paid.
     lookupFindsWaterPaid(s, 3);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(updated.count(), 1);
+}
+
+void tst_ZelRetail::refusedLookupKeepsUnknown_data()
+{
+    QTest::addColumn<FakeReply>("refusal");
+    QTest::addColumn<bool>("signInRenewed");
+    QTest::addColumn<int>("refusals");
+    QTest::addColumn<QString>("words");
+    // Refusals that may come before the platform looks at the key. One that says the sign-in ran out
+    // is answered by signing in again and sending the lookup once more, which is refused again here.
+    struct Refusal {
+        int httpStatus;
+        int code;
+        QString words;
+        bool signIn;
+    };
+    const QList<Refusal> refusals {
+        { 401, 401, u"未授权"_s, true },
+        { 403, 403, u"无权限操作该门店"_s, false },
+        { 404, 404, u"订单不存在"_s, false },
+        { 400, 400, u"参数错误"_s, false },
+        { 200, 40101, u"登录已过期，请重新登录"_s, true },
+        { 200, 40102, u"token无效"_s, true },
+        { 200, 40003, u"签名错误"_s, false },
+        { 200, 40009, u"幂等键已使用"_s, false },
+        { 200, 40010, u"订单已支付，请勿重复支付"_s, false },
+    };
+    for (const Refusal& r : refusals) {
+        QTest::addRow("%d %d %s", r.httpStatus, r.code, qPrintable(r.words))
+            << envelope(r.httpStatus, r.code, r.words) << r.signIn << (r.signIn ? 2 : 1) << r.words;
+    }
+    // Refused once for a sign-in that ran out: signed in again, the lookup finds the key's order.
+    QTest::newRow("sign-in renewed, then the order")
+        << envelope(200, 40101, u"登录已过期，请重新登录"_s) << true << 1 << QString();
+}
+
+// A lookup is the pay sent again under its key; a refusal of it says nothing of the first pay, which
+// charged the customer. The cart stays locked and the outcome on screen, with the refusal's words,
+// until the platform names the key's order: one order for the one sale.
+void tst_ZelRetail::refusedLookupKeepsUnknown()
+{
+    QFETCH(FakeReply, refusal);
+    QFETCH(bool, signInRenewed);
+    QFETCH(int, refusals);
+    QFETCH(QString, words);
+    Station s;
+    QVERIFY(s.quoteDemoWater());
+    QVERIFY(!s.payWaterCharged(droppedConnection()));
+    QVERIFY(s.controller.zelRetailPaymentUnknown());
+    QSignalSpy unknown(&s.controller, &GroupBuyController::zelRetailPaymentUnknownChanged);
+    QSignalSpy updated(&s.controller, &GroupBuyController::zelRetailPaymentUpdated);
+    const int logins = s.count(loginPath);
+
+    for (int i = 0; i < refusals; ++i)
+        s.zel.platform.scriptReply(payPath, refusal);
+    const bool found = s.controller.lookUpZelRetailPayment();
+    QCOMPARE(s.count(loginPath), logins + (signInRenewed ? 1 : 0));
+    QCOMPARE(s.count(payPath), 1 + (signInRenewed ? 2 : 1));
+    if (words.isEmpty()) {
+        // The renewed sign-in's lookup heard the platform's word.
+        QVERIFY2(found, qPrintable(s.controller.errorMessage()));
+        QVERIFY(!s.controller.zelRetailPaymentUnknown());
+        QCOMPARE(json(s.controller.zelRetailPaymentJson()).toObject().value(u"order"_s).toObject().value(u"orderNo"_s),
+            QJsonValue(u"ZR20260001"_s));
+        QCOMPARE(updated.count(), 1);
+        return;
+    }
+    QVERIFY(!found);
+    QVERIFY(s.controller.zelRetailPaymentUnknown());
+    QCOMPARE(unknown.count(), 0);
+    QCOMPARE(updated.count(), 0);
+    QCOMPARE(s.controller.errorMessage(),
+        u"付款结果查询失败：%1。付款结果仍未知，请稍后重新查询或核实顾客是否已扣款"_s.arg(words));
+    QCOMPARE(s.controller.zelRetailUnknownPaymentText(), u"有一笔 2.00 元的商品收款结果未知"_s);
+    // The touched cart under a new key is not charged a second time.
+    const int pays = s.count(payPath);
+    QVERIFY(!s.payWaterAgain());
+    QCOMPARE(s.count(payPath), pays);
+
+    // Past any wait before signing in again, the next lookup hears the word on the key: its order, paid.
+    s.zel.clock.advanceMs(30000);
+    lookupFindsWaterPaid(s, pays + 1);
     if (QTest::currentTestFailed())
         return;
     QCOMPARE(updated.count(), 1);

@@ -850,8 +850,13 @@ private slots:
         QTest::newRow("a list is no order")
             << QByteArray(R"({"list":[{"amount":5}]})") << ok << 1.0 << u"当前订单暂无可退金额"_s << false;
         QTest::newRow("zero amount") << QByteArray(R"({"amount":5})") << ok << 0.0 << u"退款金额无效"_s << false;
-        QTest::newRow("refund refused") << QByteArray(R"({"amount":5})") << QJsonObject { { u"code"_s, 9 } } << 1.0
-                                        << u"退款失败"_s << true;
+        QTest::newRow("refund refused") << QByteArray(R"({"amount":5})")
+                                        << QJsonObject { { u"code"_s, 9 }, { u"message"_s, u"超过退款期限"_s } } << 1.0
+                                        << u"超过退款期限"_s << true;
+        // A code without words is no refusal: the refund may have been made.
+        QTest::newRow("refund answered a bare code")
+            << QByteArray(R"({"amount":5})") << QJsonObject { { u"code"_s, 9 } } << 1.0
+            << u"网络中断或超时，退款结果未知：请先刷新订单核实是否已退款，再决定是否重新退款"_s << true;
     }
 
     void refundChecksAndFailures()

@@ -866,10 +866,8 @@ private slots:
         const FakeReply bare = FakeReply::json(QJsonObject { { u"code"_s, 3 } });
         const FakeReply noId = FakeReply::json(ok(QJsonObject { { u"orderId"_s, u"abc"_s } }));
         QTest::newRow("code api message") << 0 << apiError << u"付款码已过期"_s << false;
-        QTest::newRow("code bare failure") << 0 << bare << u"支付创建失败"_s << true;
         QTest::newRow("code no order id") << 0 << noId << u"支付订单号无效"_s << true;
         QTest::newRow("qr bare failure") << 1 << bare << u"支付创建失败"_s << true;
-        QTest::newRow("pos bare failure") << 2 << bare << u"拉卡拉POS支付创建失败"_s << true;
         QTest::newRow("pos no order id") << 2 << noId << u"支付订单号无效"_s << true;
         QTest::newRow("qr order id text not a link")
             << 1 << FakeReply::json(ok(QJsonObject { { u"id"_s, 77 }, { u"order"_s, u"77"_s } }))
@@ -941,12 +939,35 @@ private slots:
         QTest::addColumn<int>("kind");
         QTest::addColumn<bool>("reachable");
         QTest::addColumn<PaymentController::PaymentState>("expected");
+        QTest::addColumn<FakeReply>("answer");
+        using State = PaymentController::PaymentState;
         // A customer code or a POS terminal may have charged once the request went out; a QR code
         // that never reached the screen was never shown to a customer.
-        QTest::newRow("code answer lost") << 0 << true << PaymentController::PaymentState::Unknown;
-        QTest::newRow("qr answer lost") << 1 << true << PaymentController::PaymentState::Failed;
-        QTest::newRow("pos answer lost") << 2 << true << PaymentController::PaymentState::Unknown;
-        QTest::newRow("code never sent") << 0 << false << PaymentController::PaymentState::Failed;
+        const FakeReply dropped { 200, QByteArray(), "application/json", 0, true, {} };
+        QTest::newRow("code answer lost") << 0 << true << State::Unknown << dropped;
+        QTest::newRow("qr answer lost") << 1 << true << State::Failed << dropped;
+        QTest::newRow("pos answer lost") << 2 << true << State::Unknown << dropped;
+        QTest::newRow("code never sent") << 0 << false << State::Failed << dropped;
+        // The backend's envelope that speaks of its load, of a copy under way, or says nothing in
+        // words is no refusal: it may have charged as well.
+        const QList<std::tuple<const char*, int, int, QString>> saysNothing {
+            { "200 code 50001 系统繁忙", 200, 50001, u"系统繁忙"_s },
+            { "503 服务繁忙", 503, 503, u"服务繁忙"_s },
+            { "429 请求过于频繁", 429, 429, u"请求过于频繁"_s },
+            { "409 请求正在处理中", 409, 409, u"请求正在处理中"_s },
+            { "bare code", 200, 3, QString() },
+        };
+        for (const auto& [name, status, code, message] : saysNothing) {
+            QJsonObject body { { u"code"_s, code } };
+            if (!message.isEmpty())
+                body.insert(u"message"_s, message);
+            const FakeReply answer = FakeReply::json(body, status);
+            QTest::addRow("code, %s", name) << 0 << true << State::Unknown << answer;
+            QTest::addRow("pos, %s", name) << 2 << true << State::Unknown << answer;
+            // A bare one fails a QR creation with its fallback text (createFailures).
+            if (!message.isEmpty())
+                QTest::addRow("qr, %s", name) << 1 << true << State::Failed << answer;
+        }
     }
 
     void createNetworkFailure()
@@ -954,9 +975,9 @@ private slots:
         QFETCH(int, kind);
         QFETCH(bool, reachable);
         QFETCH(PaymentController::PaymentState, expected);
-        const FakeReply dropped { 200, QByteArray(), "application/json", 0, true, {} };
+        QFETCH(FakeReply, answer);
         const QString route = kind == 0 ? barcodeRoute : kind == 1 ? qrRoute : lakalaRoute;
-        backend().setRoute("POST", route, dropped);
+        backend().setRoute("POST", route, answer);
 
         // A port nobody listens on any more refuses the connection: the request never leaves.
         QTcpServer closed;
