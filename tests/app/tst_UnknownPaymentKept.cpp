@@ -320,7 +320,8 @@ private slots:
         const std::optional<UnknownPayment> kept = station.unknownPayments.find(u"alice"_s);
         QVERIFY(kept);
         QCOMPARE(station.payment.errorMessage(),
-            u"本笔收款 12.34 元（%1 发起）。"_s.arg(kept->startedAt.toLocalTime().toString(u"yyyy-MM-dd HH:mm:ss"_s))
+            u"本笔收款 12.34 元（%1 发起）。"_s.arg(
+                BackendSession::backendWallTime(kept->startedAt.toMSecsSinceEpoch()).toString(u"yyyy-MM-dd HH:mm:ss"_s))
                 + keptUnknownWords);
         waitForSubscriptionAfter(subscriptions);
         if (QTest::currentTestFailed())
