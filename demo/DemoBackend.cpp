@@ -467,8 +467,7 @@ ServerReply DemoBackend::answerComplaint(
     complaint->actions.append(
         QJsonObject { { QStringLiteral("operate_type"), kind }, { QStringLiteral("operate_details"), text.trimmed() },
             { QStringLiteral("operator"), QString::fromUtf8(DemoAccount::shopName) },
-            { QStringLiteral("operate_time"),
-                QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) } });
+            { QStringLiteral("operate_time"), DemoDay::timeText(QDateTime::currentDateTime()) } });
     return ok(QJsonObject { { QStringLiteral("id"), complaint->id }, { QStringLiteral("status"), status } });
 }
 

@@ -1,5 +1,7 @@
 #include "DemoDay.h"
 
+#include "core/BackendTime.h"
+
 #include <QStringList>
 
 #include <algorithm>
@@ -92,7 +94,8 @@ QDateTime DemoDay::businessDayStart(const QDateTime& time)
 
 QString DemoDay::timeText(const QDateTime& time)
 {
-    return time.isValid() ? time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) : QString();
+    // As the real backend writes its times: on China's clock, without a zone.
+    return time.isValid() ? BackendTime::text(time.toMSecsSinceEpoch(), u"yyyy-MM-dd HH:mm:ss") : QString();
 }
 
 QString DemoDay::methodText(const QString& method)

@@ -7,6 +7,7 @@
 #include "backend/BackendClock.h"
 #include "backend/TerminalList.h"
 #include "backend/TransactionRepository.h"
+#include "core/BackendTime.h"
 #include "core/CodeMasking.h"
 #include "core/JsonInteger.h"
 #include "core/JsonRead.h"
@@ -605,7 +606,7 @@ QString PaymentController::candidateDetail(const PaidNotice& notice)
     QStringList parts;
     const qint64 timeMs = notice.createdAtMs > 0 ? notice.createdAtMs : notice.paidAtMs;
     if (timeMs > 0)
-        parts.append(QDateTime::fromMSecsSinceEpoch(timeMs).toString(u"HH:mm:ss"_s));
+        parts.append(BackendTime::text(timeMs, u"HH:mm:ss"));
     if (!notice.paymentMethod.isEmpty())
         parts.append(notice.paymentMethod);
     return parts.join(u' ');
@@ -627,7 +628,7 @@ QString PaymentController::lostAnswerText() const
     // Its amount and time first: after a restart nothing else on screen tells which payment it is,
     // and the line may be cut short.
     const QString started = m_lostAnswer.startedAt.isValid()
-        ? u"（%1 发起）"_s.arg(m_lostAnswer.startedAt.toLocalTime().toString(u"yyyy-MM-dd HH:mm:ss"_s))
+        ? u"（%1 发起）"_s.arg(BackendTime::text(m_lostAnswer.startedAt.toMSecsSinceEpoch(), u"yyyy-MM-dd HH:mm:ss"))
         : QString();
     const QString unknown
         = u"本笔收款 %1 元%2。网络中断或超时，支付结果未知：请先核实顾客是否已扣款，再决定是否重新收款"_s.arg(

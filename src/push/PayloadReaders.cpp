@@ -197,23 +197,6 @@ QSet<qint64> parseIdSet(const QString& text)
     return ids;
 }
 
-qint64 readTimeMs(const QString& text)
-{
-    QString iso = text.trimmed();
-    if (iso.size() < 19 || iso.size() > 40)
-        return 0;
-    // The backend's "yyyy-MM-dd HH:mm:ss" and its slashed form, as ISO 8601; a zone, when the text
-    // has one, is kept, and without one Qt reads the time as local.
-    for (const qsizetype at : { 4, 7 }) {
-        if (iso.at(at) == u'/')
-            iso[at] = u'-';
-    }
-    if (iso.at(10) == u' ')
-        iso[10] = u'T';
-    const QDateTime time = QDateTime::fromString(iso, Qt::ISODateWithMs);
-    return time.isValid() ? time.toMSecsSinceEpoch() : 0;
-}
-
 qint64 roundYuanToCents(double yuan)
 {
     return Money::yuanToCents(yuan);

@@ -35,11 +35,6 @@ QJsonArray recordsArrayFromText(const QString& text);
 // Positive ids of a comma-separated list; parts that are no positive integer are skipped.
 QSet<qint64> parseIdSet(const QString& text);
 
-// An order time as the backend writes it, in epoch milliseconds; 0 when it reads as no time. A time
-// with its zone ("2024-05-01T02:00:00Z", "…+08:00") is read in that zone; a bare one
-// ("2024-05-01 10:00:00", "2024/05/01 10:00:00", "2024-05-01T10:00:00") is the station's local time.
-qint64 readTimeMs(const QString& text);
-
 qint64 roundYuanToCents(double yuan);
 QString formatCentsAsYuan(qint32 cents);
 QString trimmedUpper(const QString& text);

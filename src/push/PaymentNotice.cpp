@@ -2,6 +2,7 @@
 
 #include "ExternalPushBodies.h"
 #include "PayloadReaders.h"
+#include "core/BackendTime.h"
 
 #include <array>
 
@@ -93,8 +94,8 @@ PaymentNotice readPaymentNotice(const QJsonObject& json, NoticeRefundFields refu
     notice.terminalName = text(terminalNameKeys);
     notice.payTime = text(payTimeKeys);
     notice.createTime = text(createTimeKeys);
-    notice.createdAtMs = PayloadReaders::readTimeMs(notice.createTime);
-    notice.paidAtMs = PayloadReaders::readTimeMs(notice.payTime);
+    notice.createdAtMs = BackendTime::readMs(notice.createTime);
+    notice.paidAtMs = BackendTime::readMs(notice.payTime);
     notice.tradeNo = text(tradeNoKeys);
     notice.thirdPartyOrderNo = text(thirdPartyKeys);
     notice.terminalCode = text(terminalCodeKeys);

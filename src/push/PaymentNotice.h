@@ -70,7 +70,7 @@ public:
     // The payer's account at the payment channel (open id, buyer id); a zero means none.
     QString payerId;
 
-    // The order's times in epoch milliseconds (PayloadReaders::readTimeMs), 0 when absent or
+    // The order's times in epoch milliseconds (BackendTime::readMs), 0 when absent or
     // unreadable; the texts are written to the second.
     qint64 createdAtMs = 0;
     qint64 paidAtMs = 0;

@@ -174,8 +174,9 @@ private slots:
         QProcess station;
         ProgramGuard guard { station };
         QProcessEnvironment expected;
+        // Shown on the backend's clock, China's UTC+8, whatever the station's zone.
         expected.insert(QStringLiteral("CASHIER_KEPT_STARTED"),
-            kept->startedAt.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+            kept->startedAt.toOffsetFromUtc(8 * 3600).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
         expected.insert(QStringLiteral("CASHIER_KEPT_ORDER"), QStringLiteral("9301"));
         startStation(station, QStringLiteral("again"), expected);
         if (QTest::currentTestFailed())

@@ -261,7 +261,9 @@ QList<Write> tst_LostWriteAnswers::writes()
              QString shown = s.payment->stateText() + u' ' + s.payment->errorMessage();
              // The start time it names is the run's own.
              if (const std::optional<UnknownPayment> kept = s.payment->keptUnknownPayment())
-                 shown.replace(kept->startedAt.toLocalTime().toString(u"yyyy-MM-dd HH:mm:ss"_s), u"<start>"_s);
+                 shown.replace(BackendSession::backendWallTime(kept->startedAt.toMSecsSinceEpoch())
+                                   .toString(u"yyyy-MM-dd HH:mm:ss"_s),
+                     u"<start>"_s);
              return Shown { done, shown };
          }),
             u"状态未知 本笔收款 25.00 元（<start> 发起）。网络中断或超时，支付结果未知：请先核实顾客是否已扣款，再决定是否重新收款"_s },

@@ -7,6 +7,7 @@
 #include "NotificationPipeline.h"
 #include "PdfTools.h"
 #include "RecordingPrintService.h"
+#include "StationZone.h"
 #include "StorePlatformSession.h"
 #include "backend/AuthenticatedHttpClient.h"
 #include "backend/QtHttpClient.h"
@@ -765,6 +766,9 @@ private slots:
     // and never again for the sale.
     void paidNoticeForAPaymentWhoseAnswerIsLost_data()
     {
+        // The station's own zone (TZ) for the row; empty: the machine's. The backend writes its bare
+        // times on China's clock whatever zone the station is set to.
+        QTest::addColumn<QByteArray>("stationZone");
         QTest::addColumn<bool>("duringTheWait");
         QTest::addColumn<qint64>("backendAheadMs"); // the fake backend's clock against the station's
         QTest::addColumn<QJsonArray>("before"); // handled before the payment began
@@ -792,7 +796,17 @@ private slots:
         const qint64 none = 0;
         for (const bool during : { true, false }) {
             const QByteArray when = during ? "while awaited: " : "after it was lost: ";
-            auto row = [&when](const char* name) -> QTestData& { return QTest::newRow((when + name).constData()); };
+            auto row = [&when](const char* name) -> QTestData& {
+                return QTest::newRow((when + name).constData()) << QByteArray();
+            };
+            for (const QByteArray zone : { "UTC"_ba, "Asia/Tokyo"_ba, "America/New_York"_ba }) {
+                const QByteArray prefix = when + "station on " + zone + ": ";
+                QTest::newRow((prefix + "its own push").constData())
+                    << zone << during << none << QJsonArray {} << QJsonArray { own } << QString() << code << one << 1;
+                QTest::newRow((prefix + "made a minute before it began").constData())
+                    << zone << during << none << QJsonArray {} << QJsonArray { madeBefore(own, 60 * 1000) } << QString()
+                    << code << QString() << 1;
+            }
             row("its own push") << during << none << QJsonArray {} << QJsonArray { own } << QString() << code << one
                                 << 1;
             row("another amount") << during << none << QJsonArray {}
@@ -835,11 +849,13 @@ private slots:
                 << QJsonArray { madeBefore(own, hour) } << QString() << code << QString() << 2;
         }
         QTest::newRow("paid before the payment began, not again")
-            << true << none << QJsonArray { own } << QJsonArray {} << QString() << code << QString() << 1;
+            << QByteArray() << true << none << QJsonArray { own } << QJsonArray {} << QString() << code << QString()
+            << 1;
     }
 
     void paidNoticeForAPaymentWhoseAnswerIsLost()
     {
+        QFETCH(QByteArray, stationZone);
         QFETCH(bool, duringTheWait);
         QFETCH(qint64, backendAheadMs);
         QFETCH(QJsonArray, before);
@@ -848,6 +864,7 @@ private slots:
         QFETCH(QString, code);
         QFETCH(QString, offered);
         QFETCH(int, announcements);
+        const StationZone zone(stationZone);
         if (!announcingTerminals.isEmpty()) {
             m_settingsController->setVoiceTerminalMode(u"selected"_s);
             m_settingsController->setVoiceTerminalIds(announcingTerminals);
@@ -892,7 +909,7 @@ private slots:
         QCOMPARE(m_payment->stateText(), u"状态未知"_s);
         QCOMPARE(m_payment->orderId(), 0);
         const auto timeOf = [&madeAt](qint64 orderId) {
-            return QDateTime::fromMSecsSinceEpoch(madeAt.value(orderId)).toString(u"HH:mm:ss"_s);
+            return BackendSession::backendWallTime(madeAt.value(orderId)).toString(u"HH:mm:ss"_s);
         };
         for (const qint64 orderId : madeAt.keys())
             offered.replace(u'{' + QString::number(orderId) + u'}', timeOf(orderId));
@@ -901,7 +918,8 @@ private slots:
         QCOMPARE(m_payment->errorMessage(),
             offered
                 + u"本笔收款 12.34 元（%1 发起）。"_s.arg(
-                    kept->startedAt.toLocalTime().toString(u"yyyy-MM-dd HH:mm:ss"_s))
+                    BackendSession::backendWallTime(kept->startedAt.toMSecsSinceEpoch())
+                        .toString(u"yyyy-MM-dd HH:mm:ss"_s))
                 + u"网络中断或超时，支付结果未知：请先核实顾客是否已扣款，再决定是否重新收款"_s);
         QCOMPARE(succeeded.size(), 0);
         const QStringList candidates = m_payment->lostAnswerCandidates();
@@ -991,7 +1009,7 @@ private slots:
         paid.insert(u"notifyId"_s, madeAt);
         m_pipeline->handleSubscriptionPaymentNotice(readPaymentNotice(paid));
         otherPipeline.handleSubscriptionPaymentNotice(readPaymentNotice(paid));
-        const QString detail = QDateTime::fromMSecsSinceEpoch(madeAt).toString(u"HH:mm:ss"_s) + u" 微信"_s;
+        const QString detail = BackendSession::backendWallTime(madeAt).toString(u"HH:mm:ss"_s) + u" 微信"_s;
         for (PaymentController* station : { m_payment.get(), &other }) {
             QCOMPARE(station->stateText(), u"状态未知"_s);
             QCOMPARE(station->orderId(), 0);

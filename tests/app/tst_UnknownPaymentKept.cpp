@@ -27,6 +27,7 @@
 #include <QTest>
 
 #include <memory>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -321,7 +322,8 @@ private slots:
         const std::optional<UnknownPayment> kept = station.unknownPayments.find(u"alice"_s);
         QVERIFY(kept);
         QCOMPARE(station.payment.errorMessage(),
-            u"本笔收款 12.34 元（%1 发起）。"_s.arg(kept->startedAt.toLocalTime().toString(u"yyyy-MM-dd HH:mm:ss"_s))
+            u"本笔收款 12.34 元（%1 发起）。"_s.arg(
+                BackendSession::backendWallTime(kept->startedAt.toMSecsSinceEpoch()).toString(u"yyyy-MM-dd HH:mm:ss"_s))
                 + keptUnknownWords);
         waitForSubscriptionAfter(subscriptions);
         if (QTest::currentTestFailed())
@@ -444,15 +446,23 @@ private slots:
         const qint64 startedAt = kept->startedAt.toMSecsSinceEpoch();
 
         // Two payments while the station is open: each announced once, the one of the kept amount offered.
-        // Notify ids are the backend's time, one apart at least.
+        // Notify ids are the backend's time as each notice is made; this computer's clock stands in for
+        // it. None is ahead of the time it names: the station taken down and started again within such a
+        // lead would take the notices for ones made after its start, and announce them.
         qint64 lastNotifyId = 0;
+        const auto clockPast
+            = [](qint64 ms) { QTRY_VERIFY_WITH_TIMEOUT(QDateTime::currentMSecsSinceEpoch() > ms, 1000); };
         const auto paid = [&lastNotifyId](qint64 orderId, int amountCents) {
             QJsonObject order = BackendSession::paidOrder(orderId, 5, amountCents, u"WECHAT"_s);
-            lastNotifyId = std::max(lastNotifyId + 1, QDateTime::currentMSecsSinceEpoch());
+            lastNotifyId = QDateTime::currentMSecsSinceEpoch();
             order.insert(u"notifyId"_s, lastNotifyId);
             return order;
         };
-        for (const QJsonObject& order : { paid(9401, 500), paid(9402, 1234) }) {
+        for (const auto& [orderId, amountCents] : { std::pair { 9401, 500 }, std::pair { 9402, 1234 } }) {
+            clockPast(lastNotifyId);
+            if (QTest::currentTestFailed())
+                return;
+            const QJsonObject order = paid(orderId, amountCents);
             m_held.append(order);
             QVERIFY(backend().pushText(BackendSession::orderNotifyFrame(u"n1"_s, order)) >= 1);
         }
@@ -461,8 +471,12 @@ private slots:
 
         const int subscriptions = m_subscriptions;
         m_station.reset();
-        // The customer pays while the station is closed.
+        // The customer pays while the station is closed; it starts again after that.
+        clockPast(lastNotifyId);
         m_held.append(paid(9403, 1234));
+        clockPast(lastNotifyId);
+        if (QTest::currentTestFailed())
+            return;
         m_station = std::make_unique<KeptStation>(*m_session, m_storePath);
         waitForSubscriptionAfter(subscriptions);
         if (QTest::currentTestFailed())

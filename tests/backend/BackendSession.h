@@ -74,10 +74,15 @@ public:
         return order;
     }
 
-    // A time as the backend writes an order's: local, to the second.
+    // A time as the backend writes an order's: on China's clock (UTC+8), to the second, no zone.
     static QString orderTimeText(qint64 epochMs)
     {
-        return QDateTime::fromMSecsSinceEpoch(epochMs).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        return backendWallTime(epochMs).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    }
+    // An instant as the backend's own clock face shows it.
+    static QDateTime backendWallTime(qint64 epochMs)
+    {
+        return QDateTime::fromMSecsSinceEpoch(epochMs, Qt::OffsetFromUTC, 8 * 3600);
     }
 
     // A push frame's text as the link sends it.

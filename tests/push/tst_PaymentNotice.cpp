@@ -1,6 +1,8 @@
 #include "JsonFixture.h"
+#include "StationZone.h"
 #include "push/PaymentNotice.h"
 
+#include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTest>
@@ -491,40 +493,56 @@ void tst_PaymentNotice::hostileNestingStaysBounded()
 }
 
 // The order's create and pay times as instants: a time with its zone is read in that zone (a UTC
-// time on a UTC+8 station is not eight hours early), a bare one as the station's local time.
+// time is not eight hours early), a bare one on the backend's clock, China's UTC+8, whatever zone
+// the station is set to.
 void tst_PaymentNotice::orderTimes_data()
 {
+    QTest::addColumn<QByteArray>("stationZone"); // TZ for the row; empty: the machine's
     QTest::addColumn<QJsonObject>("payload");
     QTest::addColumn<qint64>("createdAtMs");
     QTest::addColumn<qint64>("paidAtMs");
 
     const QDate day(2024, 5, 1);
     const qint64 utcTwo = QDateTime(day, QTime(2, 0), Qt::UTC).toMSecsSinceEpoch();
-    const qint64 localTen = QDateTime(day, QTime(10, 0)).toMSecsSinceEpoch();
-    const qint64 localTenPastOne = QDateTime(day, QTime(10, 0, 1)).toMSecsSinceEpoch();
-    QTest::newRow("bare, the backend's form") << jsonFixture("{'createTime':'2024-05-01 10:00:00',"
-                                                             "'payTime':'2024-05-01 10:00:01'}")
-                                              << localTen << localTenPastOne;
-    QTest::newRow("slashed and with a T") << jsonFixture("{'CreateTime':'2024/05/01 10:00:00',"
+    const QJsonObject bare = jsonFixture("{'createTime':'2024-05-01 10:00:00','payTime':'2024-05-01 10:00:01'}");
+    // Summer and winter in New York, and a day it moves its clock: the backend's clock never moves.
+    const QJsonObject bareWinter
+        = jsonFixture("{'createTime':'2024-01-15 10:00:00','payTime':'2024-03-10 15:30:00.500'}");
+    for (const QByteArray zone : { "UTC"_ba, "Asia/Tokyo"_ba, "America/New_York"_ba, "Asia/Shanghai"_ba }) {
+        QTest::addRow("bare, the backend's form, station on %s", zone.constData())
+            << zone << bare << utcTwo << utcTwo + 1000;
+        QTest::addRow("bare in winter and on a clock change, station on %s", zone.constData())
+            << zone << bareWinter << QDateTime(QDate(2024, 1, 15), QTime(2, 0), Qt::UTC).toMSecsSinceEpoch()
+            << QDateTime(QDate(2024, 3, 10), QTime(7, 30, 0, 500), Qt::UTC).toMSecsSinceEpoch();
+    }
+    QTest::newRow("slashed and with a T") << QByteArray("America/New_York")
+                                          << jsonFixture("{'CreateTime':'2024/05/01 10:00:00',"
                                                          "'PayTime':'2024-05-01T10:00:01'}")
-                                          << localTen << localTenPastOne;
-    QTest::newRow("UTC, Z") << jsonFixture("{'createTime':'2024-05-01T02:00:00Z','payTime':'2024-05-01T02:00:00Z'}")
+                                          << utcTwo << utcTwo + 1000;
+    QTest::newRow("UTC, Z") << QByteArray("Asia/Tokyo")
+                            << jsonFixture("{'createTime':'2024-05-01T02:00:00Z','payTime':'2024-05-01T02:00:00Z'}")
                             << utcTwo << utcTwo;
     QTest::newRow("UTC+8, with fractions")
+        << QByteArray("UTC")
         << jsonFixture("{'createTime':'2024-05-01T10:00:00.250+08:00','paidAt':'2024-05-01 10:00:00+08:00'}")
         << utcTwo + 250 << utcTwo;
+    QTest::newRow("UTC-5 stays UTC-5") << QByteArray("Asia/Tokyo")
+                                       << jsonFixture("{'createTime':'2024-04-30T21:00:00-05:00'}") << utcTwo << utcTwo;
     QTest::newRow("no pay time: the create time is the order's time")
-        << jsonFixture("{'createTime':'2024-05-01T02:00:00Z'}") << utcTwo << utcTwo;
-    QTest::newRow("unreadable") << jsonFixture("{'createTime':'yesterday','payTime':'2024-05-01 25:00:00'}")
+        << QByteArray() << jsonFixture("{'createTime':'2024-05-01T02:00:00Z'}") << utcTwo << utcTwo;
+    QTest::newRow("unreadable") << QByteArray()
+                                << jsonFixture("{'createTime':'yesterday','payTime':'2024-05-01 25:00:00'}")
                                 << qint64(0) << qint64(0);
-    QTest::newRow("absent") << QJsonObject { { "id", 7 } } << qint64(0) << qint64(0);
+    QTest::newRow("absent") << QByteArray() << QJsonObject { { "id", 7 } } << qint64(0) << qint64(0);
 }
 
 void tst_PaymentNotice::orderTimes()
 {
+    QFETCH(QByteArray, stationZone);
     QFETCH(QJsonObject, payload);
     QFETCH(qint64, createdAtMs);
     QFETCH(qint64, paidAtMs);
+    const StationZone zone(stationZone);
     const PaymentNotice notice = readPaymentNotice(payload);
     QCOMPARE(notice.createdAtMs, createdAtMs);
     QCOMPARE(notice.paidAtMs, paidAtMs);

@@ -465,8 +465,9 @@ PromptTestCase {
     }
 
     // A paid order made now, as the push link delivers it; its time is kept for the offer's name.
+    // The backend writes it on China's clock (UTC+8) without a zone, whatever the station's zone.
     function paidNotice(orderId, payType) {
-        const made = Qt.formatDateTime(new Date(), "yyyy-MM-dd HH:mm:ss")
+        const made = new Date(Date.now() + 8 * 3600 * 1000).toISOString().slice(0, 19).replace("T", " ")
         madeAt[orderId] = made.slice(11)
         return { id: orderId, terminalId: 9, status: 1, amount: 8, payType: payType, createTime: made }
     }
