@@ -1098,9 +1098,11 @@ private slots:
         QJsonObject older = BackendSession::paidOrder(9040, 6, 100, QString(), firstBegan - 3600 * 1000);
         older.insert(u"notifyId"_s, firstBegan - 3600 * 1000);
         m_pipeline->handleSubscriptionPaymentNotice(readPaymentNotice(older));
-        // The cashier takes the payment again twelve seconds on; an answer before it tells the time.
-        backend.setClockOffsetMs(12000);
-        QVERIFY(m_payment->loadTerminals());
+        // The cashier takes the payment again 45 seconds on (an order made within the seconds before an
+        // attempt may be its own); the answers before it tell the time.
+        backend.setClockOffsetMs(45000);
+        for (int i = 0; i < BackendClock::AgreeingAnswers; ++i)
+            QVERIFY(m_payment->loadTerminals());
         loseNextCodeAnswer(false);
         QVERIFY(!m_payment->createBarcodePayment(1234, u"134567890123450000"_s));
         QSignalSpy succeeded(m_payment.get(), &PaymentController::paymentSucceeded);

@@ -1,9 +1,12 @@
 #include "FakeClock.h"
 #include "backend/BackendClock.h"
+#include "platform/SleepCountingClock.h"
 
 #include <QTest>
 
 #include <limits>
+
+#include <time.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -141,6 +144,18 @@ private slots:
         clock.noteBackendTime(backendStart + 1000, arrived);
         QVERIFY(clock.isKnown());
         QCOMPARE(clock.nowMs(), backendStart + 5000);
+    }
+
+    // The machine sleeps a night after an answer: the monotonic clock stops meanwhile, the boot-time
+    // clock does not, and the backend's time must come out a night later, not at the evening's.
+    void itsDefaultClockCountsSleep()
+    {
+        timespec boot {};
+        QCOMPARE(clock_gettime(CLOCK_BOOTTIME, &boot), 0);
+        const qint64 bootMs = qint64(boot.tv_sec) * 1000 + boot.tv_nsec / 1000000;
+        const BackendClock clock;
+        QVERIFY2(qAbs(clock.mark().monotonicMs - bootMs) < 1000, "not the boot-time clock");
+        QVERIFY(qAbs(sleepCountingMonotonicMs() - bootMs) < 1000);
     }
 
     // Whether an order is left out of an attempt's offers: the attempt began at the backend's true
