@@ -9,8 +9,10 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
+
 #include <QWebSocket>
 #include <QWebSocketServer>
+#include <algorithm>
 
 namespace {
 
@@ -44,15 +46,15 @@ QByteArray methodName(QHttpServerRequest::Method method)
     }
 }
 
+} // namespace
+
 // RFC 9110's IMF-fixdate, the form every HTTP server writes.
-QByteArray httpDate(qint64 epochMs)
+QByteArray MerchantBackendServer::httpDate(qint64 epochMs)
 {
     return QLocale::c()
         .toString(QDateTime::fromMSecsSinceEpoch(epochMs, Qt::UTC), QStringLiteral("ddd, dd MMM yyyy HH:mm:ss 'GMT'"))
         .toLatin1();
 }
-
-} // namespace
 
 ServerReply ServerReply::gatewayTimeout()
 {
@@ -106,7 +108,10 @@ MerchantBackendServer::MerchantBackendServer(QObject* parent)
             }
             // Every answer states the backend's time, as a real HTTP server's does.
             shared->writeStatusLine(static_cast<QHttpServerResponder::StatusCode>(reply.status));
-            shared->writeHeader("Date", httpDate(nowMs()));
+            const bool ownDate = std::any_of(reply.headers.cbegin(), reply.headers.cend(),
+                [](const auto& header) { return header.first.compare("Date", Qt::CaseInsensitive) == 0; });
+            if (!ownDate)
+                shared->writeHeader("Date", httpDate(m_answerDate ? m_answerDate(nowMs()) : nowMs()));
             if (reply.stallHalfway) {
                 shared->writeHeader("Content-Type", reply.contentType);
                 shared->writeHeader("Content-Length", QByteArray::number(reply.body.size()));

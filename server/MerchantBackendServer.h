@@ -42,7 +42,9 @@ struct ServerReply {
     QByteArray contentType = "application/json";
     int delayMs = 0;
     bool closeConnection = false; // drops the connection instead of answering
-    QList<QPair<QByteArray, QByteArray>> headers; // extra response headers, e.g. a redirect's Location
+    // Extra response headers, e.g. a redirect's Location; a Date here replaces the backend's, as a
+    // proxy's or portal's own page carries its own clock.
+    QList<QPair<QByteArray, QByteArray>> headers;
     bool stallHalfway = false; // sends the status line and half the body, then holds the connection open
     // Sends the status line without a Content-Length and half the body, then closes the connection:
     // a body whose end only the close marks, cut short.
@@ -100,6 +102,12 @@ public:
     qint64 clockOffsetMs() const { return m_clockOffsetMs; }
     // The backend's time now, in epoch milliseconds.
     qint64 nowMs() const;
+    // The Date each answer states, in epoch milliseconds, from the backend's time as it is written:
+    // a proxy in front that writes its own, backend nodes whose clocks disagree. Empty: the
+    // backend's time.
+    void setAnswerDate(std::function<qint64(qint64 backendMs)> date) { m_answerDate = std::move(date); }
+    // A time as an answer's Date header states it: "Sun, 06 Nov 1994 08:49:37 GMT".
+    static QByteArray httpDate(qint64 epochMs);
 
     // Adds "POST /__admin/push" (body: the frame to push) for a person driving the demo.
     void enableAdminRoutes();
@@ -126,6 +134,7 @@ private:
     DeferredHandler m_fallback;
     PushAnswer m_pushAnswer;
     qint64 m_clockOffsetMs = 0;
+    std::function<qint64(qint64)> m_answerDate;
     quint16 m_httpPort = 0;
     quint16 m_webSocketPort = 0;
 };

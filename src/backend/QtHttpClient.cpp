@@ -366,9 +366,10 @@ ApiResult QtHttpClient::send(const ApiRequest& request)
 
     QByteArray body;
     result.requestSent = sent || (cutByQuit && handedOn);
-    noteBackendTime(reply);
+    const AnswerDate date = answerDate(reply);
     if (readTransport(reply, timedOut, networkRequest.url(), request.maxAnswerBytes, result, body))
         readEnvelope(body, isWrite(request), result);
+    noteBackendTime(m_backendClock, date, result);
     log.finish(result, reply, timedOut, body, isTooLarge(reply));
     // Deleted at once when the quit cut it: its start, still queued when it was never handed on, goes
     // with it, and an aborted reply's later start would send it after all.
@@ -379,14 +380,21 @@ ApiResult QtHttpClient::send(const ApiRequest& request)
     return result;
 }
 
-// A proxy's own status page carries the proxy's clock, not the backend's.
-void QtHttpClient::noteBackendTime(const QNetworkReply* reply) const
+QtHttpClient::AnswerDate QtHttpClient::answerDate(const QNetworkReply* reply) const
 {
-    if (!m_backendClock)
+    if (!m_backendClock || !reply->hasRawHeader("Date"))
+        return {};
+    const BackendClock::Mark arrived = m_backendClock->mark();
+    return { reply->rawHeader("Date"), arrived.monotonicMs, arrived.stationMs };
+}
+
+// Only the backend's own envelope carries the backend's clock: a proxy's, gateway's or portal's
+// page (a 503 or 429 page, a captive portal's 200) carries its own, whatever its status.
+void QtHttpClient::noteBackendTime(BackendClock* clock, const AnswerDate& date, const ApiResult& result)
+{
+    if (!clock || date.header.isEmpty() || !result.envelopeRead || isGatewayStatus(result.httpStatus))
         return;
-    const int httpStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (httpStatus > 0 && !isGatewayStatus(httpStatus) && reply->hasRawHeader("Date"))
-        m_backendClock->noteDateHeader(reply->rawHeader("Date"));
+    clock->noteDateHeader(date.header, BackendClock::Mark { date.monotonicMs, date.stationMs });
 }
 
 void QtHttpClient::whenBlockingSendEnds(QObject* context, std::function<void()> callback)
@@ -440,15 +448,16 @@ void QtHttpClient::sendAsync(const ApiRequest& request, QObject* context, Callba
     QThreadPool* pool = m_answerReadPool ? m_answerReadPool : QThreadPool::globalInstance();
     QObject::connect(reply, &QNetworkReply::finished, reply,
         [this, reply, networkRequest, maxBytes = request.maxAnswerBytes, write = isWrite(request), pool, log,
-            weakContext, contextGiven, callback = std::move(callback)] {
-            noteBackendTime(reply);
+            weakContext, contextGiven, callback = std::move(callback), clock = m_backendClock] {
+            const AnswerDate date = answerDate(reply);
             ApiResult result;
             result.requestSent = reply->property(sentProperty).toBool();
             const bool timedOut = reply->property(timedOutProperty).toBool();
             QByteArray body;
             const bool read = readTransport(reply, timedOut, networkRequest.url(), maxBytes, result, body);
-            const auto answer = [reply, timedOut, log, weakContext, contextGiven, callback](
+            const auto answer = [reply, timedOut, log, weakContext, contextGiven, callback, clock, date](
                                     const ApiResult& result, const QByteArray& body) {
+                noteBackendTime(clock, date, result);
                 log->finish(result, reply, timedOut, body, isTooLarge(reply));
                 // Scheduled before the callback: the callback may destroy the client and this reply.
                 reply->deleteLater();

@@ -62,7 +62,15 @@ private:
     // The envelope in the body; a write's answer counts as whole only when it is the envelope.
     static void readEnvelope(const QByteArray& body, bool write, ApiResult& result);
     void wakeBlockingSendWaiters();
-    void noteBackendTime(const QNetworkReply* reply) const;
+    // The Date of an answer as it arrived, for the backend clock once its body is known to be the
+    // backend's own.
+    struct AnswerDate {
+        QByteArray header;
+        qint64 monotonicMs = 0;
+        qint64 stationMs = 0;
+    };
+    AnswerDate answerDate(const QNetworkReply* reply) const;
+    static void noteBackendTime(BackendClock* clock, const AnswerDate& date, const ApiResult& result);
 
     QUrl m_baseUrl;
     QNetworkAccessManager m_manager;

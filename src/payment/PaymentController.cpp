@@ -47,9 +47,6 @@ const QString terminalIdKey = u"payment/terminalId"_s;
 const QString terminalNameKey = u"payment/terminalName"_s;
 const QString shopIdKey = u"payment/shopId"_s;
 
-// Order times are written to the second: an order made in the second a creation began reads as that
-// second's start, so its time counts as the end of that second.
-constexpr qint64 orderTimeResolutionSlackMs = 999;
 // The paid orders remembered as seen, as many as the push link's own dedup keeps.
 constexpr qsizetype seenOrdersKept = 500;
 
@@ -335,6 +332,7 @@ struct PaymentController::CreationRequest {
     int misType = 0;
     QList<LogField> successFields;
     QDateTime startedAt; // see creationStartMs
+    BackendClock::Mark startMark {}; // the same moment on this run's clocks
 
     QString name() const
     {
@@ -449,6 +447,7 @@ bool PaymentController::runCreation(CreationRequest& request)
 
     const qint64 generation = ++m_paymentRequestGeneration;
     const quint64 session = sessionGeneration();
+    request.startMark = m_backendClock.mark();
     request.startedAt = QDateTime::fromMSecsSinceEpoch(creationStartMs(), Qt::UTC);
     // A code or POS payment may be charged from the moment its request goes out, so it is kept from
     // then until its answer has been taken (a lost one leaves it kept as the unknown outcome).
@@ -517,6 +516,7 @@ void PaymentController::enterUnknownAfterLostAnswer(const CreationRequest& reque
     const QString inferred = request.keptMethod();
     m_currentPaymentMethod = inferred.isEmpty() ? u"付款码支付"_s : inferred;
     m_lostAnswer = { generation, m_terminalId, request.amountCents, inferred, {}, request.startedAt };
+    m_lostAnswer.startMark = request.startMark;
 
     // The customer may have paid while the answer was awaited; so may another customer of the same
     // amount on the same terminal, or of another station on it. The creation sends nothing that an
@@ -539,16 +539,13 @@ bool PaymentController::addLostAnswerCandidate(const PaidNotice& notice)
     if (notice.terminalId <= 0 || notice.terminalId != m_lostAnswer.terminalId
         || notice.amountCents != m_lostAnswer.amountCents)
         return false;
-    // Made before the creation began (an earlier attempt's late push, another station's sale on the
-    // terminal): never this one. Paid before it began says the same. Both compared with the backend's
-    // clock as it stood when the creation went out.
-    if (m_lostAnswer.startedAt.isValid()) {
-        const qint64 startedAt = m_lostAnswer.startedAt.toMSecsSinceEpoch();
-        for (const qint64 orderTime : { notice.createdAtMs, notice.paidAtMs }) {
-            if (orderTime > 0 && orderTime + orderTimeResolutionSlackMs < startedAt)
-                return false;
-        }
-    }
+    // Made clearly before the creation began (an earlier attempt's late push, another station's sale
+    // on the terminal, a stale code paid now): never this one. The clock's doubt and the order times'
+    // seconds count for the order, so that the sale's own push is always offered.
+    if (m_lostAnswer.startedAt.isValid()
+        && m_backendClock.isMadeClearlyBefore(
+            notice.createdAtMs, notice.paidAtMs, m_lostAnswer.startedAt.toMSecsSinceEpoch(), m_lostAnswer.startMark))
+        return false;
     for (const SeenOrder& seen : std::as_const(m_seenOrders)) {
         if (seen.orderId == notice.orderId && seen.generation < m_lostAnswer.generation)
             return false;
@@ -652,9 +649,10 @@ QString PaymentController::lostAnswerText() const
         + unknown;
 }
 
-// The backend's own time, never one a notice carries: an order made before this (by its create
-// time) is no order of the creation starting now. Until an answer has told the backend's time, the
-// station's clock stands in, less a few seconds for a clock running ahead.
+// The backend's own time, never one a notice carries: an order made clearly before this (by its
+// create time) is no order of the creation starting now. The earliest the backend's time can be:
+// until answers agree on it, the station's clock (less a few seconds) or a time they told, whichever
+// is earlier.
 qint64 PaymentController::creationStartMs() const
 {
     return m_backendClock.earliestNowMs();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "UnknownPaymentStore.h"
+#include "backend/BackendClock.h"
 #include "push/PaymentAttempt.h"
 
 #include <QJsonArray>
@@ -12,7 +13,6 @@
 
 #include <optional>
 
-class BackendClock;
 class QSettings;
 class TransactionRepository;
 struct ApiResult;
@@ -259,6 +259,8 @@ private:
         QList<PaidNotice> candidates; // paid orders of its amount and terminal, each order once
         // When its creation went out, on the backend's clock as this station reckons it (creationStartMs).
         QDateTime startedAt;
+        // The same moment on this run's clocks; none for a payment brought back after a restart.
+        std::optional<BackendClock::Mark> startMark {};
         bool notKept = false; // the store refused it: a quit loses it
     };
     LostAnswer m_lostAnswer;

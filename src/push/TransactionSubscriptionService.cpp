@@ -193,7 +193,11 @@ qint64 TransactionSubscriptionService::now() const
 
 qint64 TransactionSubscriptionService::subscribeFromId() const
 {
-    return std::max(m_lastNotifyId, m_backendClock.msAt(m_sessionStartedAt));
+    // The newest id received is the backend's own word of how far this link got: asking from any
+    // later time (a clock running fast) would skip what was paid while the link was down.
+    if (m_lastNotifyId > 0)
+        return m_lastNotifyId;
+    return m_backendClock.sessionFromMs(m_sessionStartedAt);
 }
 
 QString TransactionSubscriptionService::trimmedAccessToken() const
@@ -450,8 +454,11 @@ void TransactionSubscriptionService::handleOrderSubscribeReply(const QJsonObject
             continue;
         // Read here, once: the next subscription asks from the newest id even while part of this backlog waits.
         PaymentNotice notice = readPaymentNotice(element.toObject());
-        updateLastNotifyId(notice);
         const bool earlier = notice.notifyId > 0 && notice.notifyId <= earlierUpTo;
+        // An earlier one is from before where this link had got: it must not take the next
+        // subscription back there.
+        if (!earlier)
+            updateLastNotifyId(notice);
         m_pendingBacklog.append({ std::move(notice), earlier });
     }
     deliverBacklogBatch();
@@ -514,6 +521,9 @@ void TransactionSubscriptionService::deliverOrderIfNew(const PaymentNotice& orde
 void TransactionSubscriptionService::updateLastNotifyId(const PaymentNotice& order)
 {
     if (order.notifyId <= m_lastNotifyId)
+        return;
+    // An id from long before the session would make the next subscription ask for everything since.
+    if (m_backendClock.isFarBehind(order.notifyId, m_sessionStartedAt))
         return;
     // An id far ahead of the backend's time would make every later subscription ask for the backlog
     // after it, so that no payment made while the link was down is ever delivered again this session.

@@ -67,8 +67,8 @@ public:
     void setTimings(const Timings& timings);
     // Monotonic milliseconds (any origin, never going back) for the link's timers; an elapsed timer by default.
     void setClock(std::function<qint64()> monotonicMs);
-    // The lastId the next subscription sends: the newest notify id seen, and never less than the
-    // backend's time when the session began.
+    // The lastId the next subscription sends: the newest notify id received this session; before
+    // any, the backend's time when the session began (see BackendClock::sessionFromMs).
     qint64 subscribeFromId() const;
     // The next subscription of this session asks for the notices from no later than this backend time
     // (epoch ms): a kept payment's push may have come while the station was closed. What that reply

@@ -239,9 +239,12 @@ private slots:
 
         ApiRequest request;
         request.path = QStringLiteral("terminal/list/client");
-        bool answered = false;
-        services->fixedQrClient()->sendAsync(request, this, [&answered](const ApiResult&) { answered = true; });
-        QTRY_VERIFY(answered);
+        // Three hours from the station's clock: the answers after the first must agree.
+        for (int i = 0; i < BackendClock::AgreeingAnswers; ++i) {
+            bool answered = false;
+            services->fixedQrClient()->sendAsync(request, this, [&answered](const ApiResult&) { answered = true; });
+            QTRY_VERIFY(answered);
+        }
         QCOMPARE(services->backendClock().isKnown(), !gatewayPage);
         if (!gatewayPage) {
             // The Date is whole seconds; the way back is on this machine.

@@ -34,6 +34,7 @@
 #include <QStandardPaths>
 #include <QTest>
 
+#include <limits>
 #include <memory>
 #include <optional>
 
@@ -44,6 +45,7 @@ namespace {
 const QByteArray pushSecret = "merchant-secret";
 const QString pushPath = u"/hooks/api/external/payment-notice"_s;
 const QString barcodeRoute = u"/api/transaction/barcode"_s;
+constexpr qint64 minuteMs = 60 * 1000;
 const QString groupBuyPushPath = u"/hooks/api/external/groupbuy-notice"_s;
 const QString ticketQuery = u"api/open/v1/verify/query"_s;
 const QString ticketConfirm = u"api/open/v1/verify/confirm"_s;
@@ -835,9 +837,13 @@ private slots:
                 << QString() << 1;
             row("made after it began, on a backend clock an hour behind the station's")
                 << during << -hour << QJsonArray {} << QJsonArray { own } << QString() << code << one << 1;
-            row("made before it began, on a backend clock an hour behind the station's")
-                << during << -hour << QJsonArray {} << QJsonArray { madeBefore(own, 10 * 1000) } << QString() << code
+            row("made a minute before it began, on a backend clock an hour behind the station's")
+                << during << -hour << QJsonArray {} << QJsonArray { madeBefore(own, 60 * 1000) } << QString() << code
                 << QString() << 1;
+            // Order times are whole seconds from nodes whose clocks drift: seconds before is no proof.
+            row("made 10 s before it began")
+                << during << none << QJsonArray {} << QJsonArray { madeBefore(own, 10 * 1000) } << QString() << code
+                << one << 1;
             // A notice of another terminal from a backend node ten minutes fast, before the sale.
             row("its own push after a notify id ten minutes ahead")
                 << during << none
@@ -959,6 +965,67 @@ private slots:
         QCOMPARE(m_printer().printCount(), orders.size());
     }
 
+    // The station's one backend clock against answers whose Date is not the backend's time: a
+    // proxy's page, a node or proxy whose clock runs apart, a Date never set. A WeChat code payment
+    // of 12.34 whose creation answer is lost, then two paid orders of its amount and terminal, each
+    // with a pay time of its own: the sale's own, made as it began and paid moments later, which is
+    // always offered; and one made an hour before and paid now, which never is.
+    void answerDatesNeverHideTheSalesOwnPush_data()
+    {
+        QTest::addColumn<QList<qint64>>("dates"); // each answer's Date ahead of the backend's time, in turn
+        QTest::addColumn<int>("answers"); // terminal list loads before the sale
+        QTest::addColumn<bool>("gatewayPage"); // then a 503 page ten minutes fast, just before the sale
+        const qint64 never = std::numeric_limits<qint64>::min(); // Thu, 01 Jan 1970
+        using Dates = QList<qint64>;
+        QTest::newRow("a gateway's 503 page ten minutes fast") << Dates { 0 } << 1 << true;
+        QTest::newRow("every answer 1.5 s fast") << Dates { 1500 } << 3 << false;
+        QTest::newRow("every answer 3 s fast") << Dates { 3000 } << 3 << false;
+        QTest::newRow("nodes on time and ten minutes fast, in turn") << Dates { 0, 10 * minuteMs } << 4 << false;
+        QTest::newRow("every answer two hours slow") << Dates { -120 * minuteMs } << 3 << false;
+        QTest::newRow("every answer from 1970") << Dates { never } << 3 << false;
+    }
+
+    void answerDatesNeverHideTheSalesOwnPush()
+    {
+        QFETCH(QList<qint64>, dates);
+        QFETCH(int, answers);
+        QFETCH(bool, gatewayPage);
+        FakeBackend& backend = m_session->backend;
+        auto answered = std::make_shared<qsizetype>(0);
+        backend.setAnswerDate([dates, answered](qint64 backendMs) {
+            const qint64 ahead = dates.at((*answered)++ % dates.size());
+            return ahead == std::numeric_limits<qint64>::min() ? qint64(0) : backendMs + ahead;
+        });
+        serveTerminals(QJsonArray { QJsonObject { { u"id"_s, 5 }, { u"name"_s, u"一号"_s } } });
+        for (int i = 0; i < answers; ++i)
+            QVERIFY(m_payment->loadTerminals());
+        if (gatewayPage) {
+            FakeReply page { 503, "<html><body><h1>503 Service Temporarily Unavailable</h1></body></html>", "text/html",
+                0, false, {} };
+            page.headers.append({ "Date", FakeBackend::httpDate(backend.nowMs() + 10 * minuteMs) });
+            backend.setRoute("GET", u"/api/notice/latest"_s, page);
+            ApiRequest request;
+            request.path = u"notice/latest"_s;
+            QCOMPARE(m_session->client->send(request).httpStatus, 503);
+        }
+
+        loseNextCodeAnswer(true);
+        const qint64 began = backend.nowMs();
+        QVERIFY(!m_payment->createBarcodePayment(1234, u"134567890123456789"_s));
+        QCOMPARE(m_payment->stateText(), u"状态未知"_s);
+        const qint64 paid = backend.nowMs();
+        QVERIFY(paid > began);
+        const auto paidNotice = [paid](qint64 orderId, qint64 madeAt) {
+            QJsonObject notice = BackendSession::paidOrder(orderId, 5, 1234, u"WECHAT"_s, madeAt);
+            notice.insert(u"payTime"_s, BackendSession::orderTimeText(paid));
+            return readPaymentNotice(notice);
+        };
+        m_pipeline->handleSubscriptionPaymentNotice(paidNotice(9020, began));
+        m_pipeline->handleSubscriptionPaymentNotice(paidNotice(9021, began - 60 * minuteMs));
+        QCOMPARE(m_payment->lostAnswerCandidates(), QStringList { u"9020"_s });
+        QCOMPARE(m_payment->stateText(), u"状态未知"_s);
+    }
+
     // Two stations collect on one terminal: both take a WeChat code payment of 12.34 moments apart,
     // both answers are lost, and only the first customer pays. The push reaches both; neither takes
     // it as settled, and the station whose customer did not pay stays unknown when the other closes.
@@ -1049,9 +1116,11 @@ private slots:
         QJsonObject older = BackendSession::paidOrder(9040, 6, 100, QString(), firstBegan - 3600 * 1000);
         older.insert(u"notifyId"_s, firstBegan - 3600 * 1000);
         m_pipeline->handleSubscriptionPaymentNotice(readPaymentNotice(older));
-        // The cashier takes the payment again twelve seconds on; an answer before it tells the time.
-        backend.setClockOffsetMs(12000);
-        QVERIFY(m_payment->loadTerminals());
+        // The cashier takes the payment again 45 seconds on (an order made within the seconds before an
+        // attempt may be its own); the answers before it tell the time.
+        backend.setClockOffsetMs(45000);
+        for (int i = 0; i < BackendClock::AgreeingAnswers; ++i)
+            QVERIFY(m_payment->loadTerminals());
         loseNextCodeAnswer(false);
         QVERIFY(!m_payment->createBarcodePayment(1234, u"134567890123450000"_s));
         QSignalSpy succeeded(m_payment.get(), &PaymentController::paymentSucceeded);

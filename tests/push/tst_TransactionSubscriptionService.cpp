@@ -26,6 +26,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 
 namespace {
@@ -321,9 +322,9 @@ private:
         m_service = makeService(m_server->url());
     }
 
-    // One answer of the fake backend's HTTP side, read by a client that feeds the backend clock, as
+    // Answers of the fake backend's HTTP side, read by a client that feeds the backend clock, as
     // the login's and every API call's answers are at the station.
-    void answerFromBackend()
+    void answerFromBackend(int answers = 1)
     {
         m_server->backend.setJsonRoute("GET", QStringLiteral("/api/ping"), QJsonObject { { "code", 0 } });
         QUrl base = m_server->backend.baseUrl();
@@ -332,8 +333,8 @@ private:
         client.setBackendClock(m_backendClock.get());
         ApiRequest ping;
         ping.path = QStringLiteral("ping");
-        QVERIFY(client.send(ping).isSuccess());
-        QVERIFY(m_backendClock->isKnown());
+        for (int i = 0; i < answers; ++i)
+            QVERIFY(client.send(ping).isSuccess());
     }
 
     // A frame from the server, then a round trip that proves the client has read it.
@@ -534,8 +535,10 @@ private slots:
         QFETCH(bool, raisesLastId);
         FakeClock wall(QDateTime::currentDateTime());
         useStationClock(&wall);
-        if (backendAnswered)
+        if (backendAnswered) {
             answerFromBackend();
+            QVERIFY(m_backendClock->isKnown());
+        }
         const qint64 baseMs = backendAnswered ? m_server->backend.nowMs() : wall.now().toMSecsSinceEpoch();
         const QJsonValue sentId = notifyId.isUndefined() ? QJsonValue(baseMs + aheadMs) : notifyId;
         const auto idValue
@@ -592,16 +595,39 @@ private slots:
         QVERIFY(m_log->contains(QStringLiteral("notifyId= %1 orderId= 801").arg(idValue(sentId))));
     }
 
-    // With the station's clock two days behind the backend's, a login's subscription that asked from
-    // the station's time would bring the payments of the last two days again, announced and printed
-    // at every login. The login's answer tells the backend's time, and the subscription asks from
-    // it; the genuine ids of the session become the last-seen id, so a dropped link brings only the
-    // payment made meanwhile, and stray ids stay out all the same.
-    void stationClockBehindTheBackendAsksFromTheBackendsTime()
+    // The backend's time against the station's: the station two days behind, or every answer's Date
+    // (a proxy's in front of the backend) two days slow, a day fast or from 1970. A login's
+    // subscription that asked from a time days back would bring the last days' payments again,
+    // announced and printed at every login; one that asked from tomorrow would skip what is paid
+    // while the link is down. The login asks from the backend's time; the genuine ids of the session
+    // become the last-seen id, so a dropped link brings only the payment made meanwhile, and stray
+    // ids stay out all the same.
+    void loginAndDroppedLinkAskFromTheBackendsTime_data()
     {
+        QTest::addColumn<qint64>("stationAheadMs");
+        QTest::addColumn<qint64>("datesAheadMs"); // of every answer; the lowest value: a Date from 1970
+        // Where the login's subscription asks from, ahead of the backend's time. Answers that agree
+        // on a time ahead of the station's are the backend's word: at the login, nothing can be
+        // missed yet but what is paid in its own seconds, while a time behind would replay days.
+        QTest::addColumn<qint64>("loginFromAheadMs");
+        const qint64 day = 86400000LL;
+        QTest::newRow("the station two days behind") << -2 * day << qint64(0) << qint64(0);
+        QTest::newRow("every answer two days slow") << qint64(0) << -2 * day << qint64(0);
+        QTest::newRow("every answer a day fast") << qint64(0) << day << day;
+        QTest::newRow("every answer from 1970") << qint64(0) << std::numeric_limits<qint64>::min() << qint64(0);
+    }
+
+    void loginAndDroppedLinkAskFromTheBackendsTime()
+    {
+        QFETCH(qint64, stationAheadMs);
+        QFETCH(qint64, datesAheadMs);
+        QFETCH(qint64, loginFromAheadMs);
         const qint64 backendMs = m_server->backend.nowMs();
-        FakeClock wall(QDateTime::fromMSecsSinceEpoch(backendMs - 2 * 86400000LL));
+        FakeClock wall(QDateTime::fromMSecsSinceEpoch(backendMs + stationAheadMs));
         useStationClock(&wall);
+        m_server->backend.setAnswerDate([datesAheadMs](qint64 backendMs) {
+            return datesAheadMs == std::numeric_limits<qint64>::min() ? qint64(0) : backendMs + datesAheadMs;
+        });
 
         // The backend answers a subscription with every payment after its lastId.
         const auto payment = [](qint64 notifyId, qint64 orderId) {
@@ -629,14 +655,15 @@ private slots:
         connect(m_service.get(), &TransactionSubscriptionService::paidOrderNotified, this,
             [&announced](int, const QString& orderId, const QString&) { ++announced[orderId]; });
 
-        // The login: its answer, then the new session's tokens.
-        answerFromBackend();
+        // The login: its answers (the login's, the user's and the terminals'), then the new session's tokens.
+        answerFromBackend(BackendClock::AgreeingAnswers);
         m_tokens->setTokens(Token, QStringLiteral("refresh-2"));
         startSubscribed();
         const qint64 firstLastId
             = m_server->ofType(QStringLiteral("orderSubscribe")).first().value("lastId").toInteger();
-        // The Date is whole seconds: up to one behind.
-        QVERIFY2(firstLastId >= backendMs - 1000 && firstLastId <= m_server->backend.nowMs(),
+        // The Date is whole seconds: up to one behind; the station's clock stands in less its tolerance.
+        QVERIFY2(firstLastId >= backendMs + loginFromAheadMs - 1000 - BackendClock::StationToleranceMs
+                && firstLastId <= m_server->backend.nowMs() + loginFromAheadMs,
             qPrintable(QString::number(firstLastId - backendMs)));
         QCOMPARE(m_log->count(QStringLiteral("subscribe order count: 0")), 1);
         QVERIFY(announced.isEmpty());
