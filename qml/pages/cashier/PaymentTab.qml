@@ -68,10 +68,50 @@ Flickable {
     onQrShownChanged: {
         if (qrShown)
             contentY = originY
+        // The card that held the keyboard hides as the QR panel shows, and the panel as the payment
+        // ends: the keyboard follows to what is shown, so a reader says the amount and the state (a
+        // hidden item's focus is a silent, unnamed one). A popup above the tab keeps it.
+        Qt.callLater(tab.followShownPart)
     }
     onOutcomeUnknownChanged: {
         if (outcomeUnknown)
             contentY = originY
+    }
+
+    function shownItem(item) {
+        for (let node = item; node; node = node.parent) {
+            if (!node.visible)
+                return false
+        }
+        return true
+    }
+
+    function inside(item, owner) {
+        for (let node = item; node; node = node.parent) {
+            if (node === owner)
+                return true
+        }
+        return false
+    }
+
+    // The keyboard is the tab's: on one of its items, or nowhere a reader can name (a hidden item, a
+    // container around the tab such as its loader, which takes it when the focused button hides).
+    // Not while a popup holds it.
+    function keyboardOnTab() {
+        const focused = Window.activeFocusItem
+        if (!tab.visible || inside(focused, Overlay.overlay))
+            return false
+        return !focused || inside(focused, tab) || inside(tab, focused) || !shownItem(focused)
+    }
+
+    function followShownPart() {
+        if (!keyboardOnTab())
+            return
+        const focused = Window.activeFocusItem
+        if (qrShown && qrPanel.visible && !inside(focused, qrPanel))
+            qrPanel.forceActiveFocus(Qt.OtherFocusReason)
+        else if (!qrShown && amountDisplay.visible && !(shownItem(focused) && inside(focused, amountCard)))
+            amountDisplay.forceActiveFocus(Qt.OtherFocusReason)
     }
 
     ColumnLayout {
