@@ -9,7 +9,8 @@ a row and on a bottom tab steps back to the kinds; the filter sheet's "自定义
 reaches it; an order's refund dialog takes the typed amount and goes on to the identity check.
 
 On a wide screen (CASHIER_WALK_SCREEN of 900 px or more) only the unknown outcome and its offer are
-walked, in the desktop's scan sheet.
+walked, in the desktop's scan sheet. Under a window manager (CASHIER_WALK_WM) the unknown outcome is
+left to the collect walk.
 """
 
 import os
@@ -72,7 +73,11 @@ class MoneyWalk(StopWalk):
                 and any(text in name for name in self.notice_paths.get(event.path, []))]
 
     def once(self, text, since_at, where):
-        time.sleep(LATE_DUPLICATE_S)
+        # The events are read as they come (a focus says the name its object has then), not after.
+        end = time.monotonic() + LATE_DUPLICATE_S
+        while time.monotonic() < end:
+            self.pump_pending()
+            time.sleep(0.01)
         self.wait_quiet(0.5, timeout=5.0)
         count = self.heard_since(text, since_at)
         print("  %-24s '%s' heard %d time(s)" % (where, text, count), flush=True)
@@ -159,6 +164,8 @@ def orders_steps(walk):
             walk.fail("filter: 自定义 at %s is not on the %dx%d screen" % (box, SCREEN[0], SCREEN[1]))
     walk.stop(walk.press_for_focus("Escape"), BUTTON, "筛选", "filter closed")
 
+    bottom_tab_escape(walk)
+
     print("refund", flush=True)
     walk.tab_to(BUTTON, "订单号", "orders: the paid row")
     walk.press_for_focus("Return")
@@ -177,7 +184,7 @@ def orders_steps(walk):
 
 def bottom_tab_escape(walk):
     print("Escape on a bottom tab", flush=True)
-    walk.tab_to(BUTTON, "订单管理", "the orders bottom tab", limit=40)
+    walk.tab_to(BUTTON, "订单管理", "the orders bottom tab", limit=16)
     walk.stop(walk.press_for_focus("Escape"), BUTTON, "收款订单", "Escape on the bottom tab: the kinds")
 
 
@@ -191,10 +198,12 @@ def main():
     walk.stop(landing, amount_role, "收款金额", "page: first focus")
     if NARROW:
         qr_panel(walk)
-    unknown_and_offer(walk, amount_role)
+    # Under a window manager the lost answer's steps are the collect walk's: its answer may come
+    # after the progress line took the keys and before a reader asked that line what it is.
+    if not os.environ.get("CASHIER_WALK_WM"):
+        unknown_and_offer(walk, amount_role)
     if NARROW:
         orders_steps(walk)
-        bottom_tab_escape(walk)
     return walk.report("money steps walk", [SUCCESS], named_roles=(BUTTON, LABEL, ENTRY))
 
 
