@@ -357,6 +357,7 @@ Item {
     function openOrderManagementTab() { PageFlow.openOrderManagementTab(page) }
     function openLoginFromPrompt() { PageFlow.openLoginFromPrompt(page) }
     function announce(text) { PageFlow.announce(page, text) }
+    function withdrawAnnouncement(text) { PageFlow.withdrawAnnouncement(page, text) }
     function speakSystem(text) { PageFlow.speakSystem(page, text) }
     readonly property alias transientNoticePopup: transientNoticePopup
     readonly property alias transientNoticeTimer: pageEvents.transientNoticeTimer

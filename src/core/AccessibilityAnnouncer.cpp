@@ -193,6 +193,16 @@ void AccessibilityAnnouncer::announce(const QString& text)
     showWhenQuiet();
 }
 
+void AccessibilityAnnouncer::withdraw(const QString& text)
+{
+    const QString spoken = text.trimmed();
+    if (m_pending.removeAll(spoken) + m_waiting.removeAll(spoken) == 0)
+        return;
+    qCInfo(lcCore).noquote() << "announcer withdrawn length=" << spoken.size();
+    if (m_pending.isEmpty())
+        m_quietTimer->stop();
+}
+
 void AccessibilityAnnouncer::showWhenQuiet()
 {
     if (m_pending.isEmpty())

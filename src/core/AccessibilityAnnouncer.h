@@ -41,6 +41,10 @@ public:
     QList<QQuickItem*> liveNotices() const;
 
     Q_INVOKABLE void announce(const QString& text);
+    // A state that is over before its notice went out (a payment's "支付中" overtaken by its result)
+    // is not said any more: read late, between the result and its words, it would tell the opposite.
+    // A notice already shown stays; the text stays in the history.
+    Q_INVOKABLE void withdraw(const QString& text);
     // A screen that builds hundreds of objects at once (the cashier page after a login): until the
     // next focus event, at most maxMs, their appearing, names and texts are not sent. A reader
     // reads the new focus afresh; sent, they flood its queue ahead of that focus, and a field's

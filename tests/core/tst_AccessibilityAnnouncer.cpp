@@ -214,6 +214,38 @@ private slots:
         QVERIFY2(shownAt < AccessibilityAnnouncer::kMaxQuietWaitMs + 250, qPrintable(QString::number(shownAt)));
     }
 
+    // A state over before its notice went out is not said: a payment's "支付中" waiting for a pause
+    // when its answer came lost would be read after the outcome's own words. Withdrawn after it was
+    // shown, the notice stays; the history keeps every text either way.
+    void aWithdrawnStateIsNotSaid_data()
+    {
+        QTest::addColumn<bool>("afterShown");
+        QTest::newRow("still waiting for a pause") << false;
+        QTest::newRow("already shown") << true;
+    }
+
+    void aWithdrawnStateIsNotSaid()
+    {
+        QFETCH(bool, afterShown);
+        const QString progress = QStringLiteral("支付中，收款金额：0.01 元");
+        const QString result = QStringLiteral("支付结果未知");
+        AccessibilityAnnouncer announcer(*m_engine);
+        const auto noticeTexts = [&] {
+            QStringList texts;
+            for (QQuickItem* item : announcer.liveNotices())
+                texts.append(item->property("text").toString());
+            return texts;
+        };
+        announcer.announce(progress);
+        if (afterShown)
+            QTRY_VERIFY_WITH_TIMEOUT(noticeTexts().contains(progress), 5000);
+        announcer.withdraw(progress);
+        announcer.announce(result);
+        QTRY_VERIFY_WITH_TIMEOUT(noticeTexts().contains(result), 5000);
+        QCOMPARE(noticeTexts(), afterShown ? (QStringList { progress, result }) : QStringList { result });
+        QCOMPARE(announcer.announcements(), (QStringList { progress, result }));
+    }
+
     // A result the control that just took the focus, or just changed its name while focused, says
     // already is heard from that control (a reader keeps those amid a flood): a notice would say
     // it twice. Anything else still gets its notice.

@@ -318,17 +318,39 @@ function handlePageKey(page, event) {
         event.accepted = true
 }
 
-// Escape on a rail tab of the desktop takes the keyboard to the start of the page it shows, as it
-// does on the collect tab's (where the cashier key handler takes it to the amount).
+// Escape on a main tab's button (the desktop's rail, the narrow layout's bottom tabs) takes the
+// keyboard to the start of the page it shows, as it does on the collect tab's (where the cashier key
+// handler takes it to the amount). On a row of the narrow orders list it steps out of the list to
+// the tab's start, as the desktop's order table does.
 function leaveMainTabButton(page) {
-    const shell = page.desktopMode ? page.shellContent : null
-    if (!page.desktopKeys || !shell)
+    if (!page.desktopKeys)
+        return false
+    const shell = page.desktopMode ? page.shellContent : page.narrowShell
+    if (!shell)
         return false
     const buttons = [shell.collectTabButton, shell.orderTabButton, shell.mineTabButton]
-    if (!buttons.some(function (button) { return !!button && button.activeFocus }))
+    if (buttons.some(function (button) { return !!button && button.activeFocus })) {
+        if (page.desktopMode)
+            page.focusShownTabStart()
+        else
+            shell.focusTabStart(page.activeTab)
+        return true
+    }
+    const orders = page.desktopMode ? null : shell.ordersTab
+    const focused = page.keyboardFocusItem()
+    // The search row is the list's header: its own keys, not a row's.
+    if (!orders || !orders.visible || !within(focused, orders.ordersListView) || within(focused, orders.ordersColumn))
         return false
-    page.focusShownTabStart()
+    orders.focusFirstControl()
     return true
+}
+
+function within(item, owner) {
+    for (let node = item; node && owner; node = node.parent) {
+        if (node === owner)
+            return true
+    }
+    return false
 }
 
 function showKeyboardForField(page, field) {

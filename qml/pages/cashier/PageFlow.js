@@ -313,6 +313,13 @@ function announce(page, text) {
         announcer.announce(spoken)
 }
 
+// A state's notice not said yet, once the state is over.
+function withdrawAnnouncement(page, text) {
+    const announcer = page.announcer()
+    if (announcer && typeof announcer.withdraw === "function")
+        announcer.withdraw(Values.textOf(text))
+}
+
 function speakSystem(page, text) {
     const feedback = page.feedback()
     if (feedback)

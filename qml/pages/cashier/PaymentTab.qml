@@ -34,6 +34,9 @@ Flickable {
     // into sight, as the mine tab's rows do.
     readonly property Item focusedItem: Window.activeFocusItem
     readonly property bool outcomeUnknown: page.paymentOutcomeUnknown()
+    // What shows of the tab, set as the QR payment opens and ends (see onQrShownChanged).
+    property bool cardShown: true
+    property bool panelShown: false
 
     // Moves the keyboard to the key next to `from` in the arrow's direction, staying at the edges.
     function moveKeypadFocus(from, arrow) {
@@ -56,6 +59,10 @@ Flickable {
     }
 
     clip: true
+    Component.onCompleted: {
+        cardShown = !qrShown
+        panelShown = qrShown
+    }
     boundsBehavior: Flickable.StopAtBounds
     flickableDirection: Flickable.VerticalFlick
     contentWidth: width
@@ -66,12 +73,53 @@ Flickable {
     // and amount as it opens, the state row as an outcome turns unknown. A short window had the tab
     // scrolled down to the button that started the payment.
     onQrShownChanged: {
-        if (qrShown)
+        // The card and the QR panel change places in two steps with the keyboard moved between them:
+        // a focused button that hides hands the keyboard to the tab's loader, an unnamed item a reader
+        // says nothing of, and a panel that hides keeps it unseen. A popup above the tab keeps it.
+        const keys = keyboardOnTab()
+        const focused = Window.activeFocusItem
+        if (qrShown) {
+            panelShown = true
+            if (keys)
+                qrPanel.forceActiveFocus(Qt.OtherFocusReason)
+            cardShown = false
             contentY = originY
+        } else {
+            cardShown = true
+            if (keys && (inside(focused, qrPanel) || !shownItem(focused)))
+                amountDisplay.forceActiveFocus(Qt.OtherFocusReason)
+            panelShown = false
+        }
     }
     onOutcomeUnknownChanged: {
         if (outcomeUnknown)
             contentY = originY
+    }
+
+    function shownItem(item) {
+        for (let node = item; node; node = node.parent) {
+            if (!node.visible)
+                return false
+        }
+        return true
+    }
+
+    function inside(item, owner) {
+        for (let node = item; node; node = node.parent) {
+            if (node === owner)
+                return true
+        }
+        return false
+    }
+
+    // The keyboard is the tab's: on one of its items, or nowhere a reader can name (a hidden item, a
+    // container around the tab such as its loader, which takes it when the focused button hides).
+    // Not while a popup holds it.
+    function keyboardOnTab() {
+        const focused = Window.activeFocusItem
+        if (!tab.visible || inside(focused, Overlay.overlay))
+            return false
+        return !focused || inside(focused, tab) || inside(tab, focused) || !shownItem(focused)
     }
 
     ColumnLayout {
@@ -87,7 +135,7 @@ Flickable {
 
             Layout.fillWidth: true
             implicitHeight: cardColumn.implicitHeight + 28
-            visible: !tab.qrShown
+            visible: tab.cardShown
             radius: 14
             color: tab.page.surfaceColor
             border.width: 1
@@ -210,15 +258,15 @@ Flickable {
                         Layout.preferredHeight: 70
                         page: tab.page
                         iconSize: 28
-                        visible: !tab.qrShown
-                        enabled: !tab.qrShown
+                        visible: tab.cardShown
+                        enabled: tab.cardShown
                     }
                 }
 
                 RowLayout {
                     Layout.fillWidth: true
-                    visible: !tab.qrShown
-                    enabled: !tab.qrShown
+                    visible: tab.cardShown
+                    enabled: tab.cardShown
                     spacing: 10
 
                     // Half the row whether or not a message stands in the other half, so it does not jump.
@@ -336,8 +384,8 @@ Flickable {
 
                 GridLayout {
                     Layout.fillWidth: true
-                    visible: !tab.qrShown
-                    enabled: !tab.qrShown
+                    visible: tab.cardShown
+                    enabled: tab.cardShown
                     columns: 4
                     rowSpacing: 0
                     columnSpacing: 0
@@ -373,8 +421,8 @@ Flickable {
 
                 RowLayout {
                     Layout.fillWidth: true
-                    visible: !tab.qrShown
-                    enabled: !tab.qrShown
+                    visible: tab.cardShown
+                    enabled: tab.cardShown
                     spacing: 8
 
                     ActionButton {
@@ -408,7 +456,7 @@ Flickable {
                     id: posRow
 
                     Layout.fillWidth: true
-                    visible: !tab.qrShown && tab.payment !== null && tab.payment.lakalaMisAvailable === true
+                    visible: tab.cardShown && tab.payment !== null && tab.payment.lakalaMisAvailable === true
                     enabled: visible
                     spacing: 8
 
@@ -443,7 +491,7 @@ Flickable {
                     Layout.fillWidth: true
                     page: tab.page
                     secondary: true
-                    visible: !tab.qrShown
+                    visible: tab.cardShown
                     enabled: visible && tab.payment !== null && Number(tab.payment.shopId) > 0 && !tab.busy
                     text: qsTr("卡券核销")
                     iconKind: "coupon"
@@ -458,7 +506,7 @@ Flickable {
 
             Layout.fillWidth: true
             page: tab.page
-            visible: tab.qrShown
+            visible: tab.panelShown
         }
     }
 }

@@ -82,16 +82,27 @@ Popup {
     onOpened: page.announce(coupon ? title : title + "。" + amountText)
     onClosed: page.closeScanSheetSteps()
 
+    // The "支付中" notice of the running payment, until the payment is over.
+    property string progressAnnouncement: ""
+
     onPaymentBusyChanged: {
-        if (!paymentBusy)
+        if (!paymentBusy) {
+            // Ended without success before the notice went out (a lost or refused answer comes at
+            // once): "支付中" read after the outcome's own words would be stale.
+            if (progressAnnouncement.length > 0)
+                page.withdrawAnnouncement(progressAnnouncement)
+            progressAnnouncement = ""
             return
+        }
         failureMessage = ""
         // The manual row hides: the keyboard moves to the progress line, which is on screen, rather
         // than staying on a hidden field where a Return would reach nothing.
         progressTakesKeyboard = scanManualField.activeFocus || confirmButton.activeFocus || scanSheetContent.activeFocus
         focusProgressWhenShown()
-        if (!succeeded)
-            page.announce(qsTr("支付中，") + amountText)
+        if (!succeeded) {
+            progressAnnouncement = qsTr("支付中，") + amountText
+            page.announce(progressAnnouncement)
+        }
     }
 
     // Not before the line shows (its view follows the same change, maybe later in the turn): a
@@ -101,6 +112,11 @@ Popup {
             return
         progressTakesKeyboard = false
         progressStatus.forceActiveFocus(Qt.OtherFocusReason)
+        // An offered order confirmed here: the line that takes the keyboard says the success, whose
+        // notice, still waiting for a pause, would say it again a moment later.
+        const success = page.paymentSuccessText()
+        if (succeeded && progressStatus.Accessible.name.indexOf(success) >= 0)
+            page.withdrawAnnouncement(success)
     }
 
     // Called when the sheet's payment could not be created or ended without success; the reason
@@ -122,9 +138,19 @@ Popup {
         const state = page.paymentStateText()
         failureMessage = error.length > 0 ? error : page.paymentStateIsFinal(state) ? state : qsTr("支付创建失败")
         if (outcomeUnknown) {
-            // On the words, not on a button a Return or a scanner's Enter would press.
+            // On the words, not on a button a Return or a scanner's Enter would press. Their focus
+            // says them; a notice as well would say the long words twice.
             failureLine.forceActiveFocus(Qt.OtherFocusReason)
-        } else if (!page.mobilePlatform) {
+            // The collect panel behind says the same words as they change, a turn after them (its own
+            // deferred call, queued before this one ran): its notice, still waiting for a pause, goes
+            // once made. Else the words are noted as said, so that the panel does not say them either.
+            const words = failureMessage
+            page.shouldAnnounceCashierInlineMessage(words, page.desktopMode)
+            page.withdrawAnnouncement(words)
+            Qt.callLater(function () { sheet.page.withdrawAnnouncement(words) })
+            return
+        }
+        if (!page.mobilePlatform) {
             // The next code, typed or from a wedge scanner, replaces the one that failed. The field
             // comes back empty: a screen reader would otherwise read the refused code out again,
             // digit by digit and "selected", before the reason.

@@ -405,6 +405,79 @@ PromptTestCase {
         tryCompare(page.filterSheet, "opened", true, 3000)
     }
 
+    // Escape on a row of the list steps out of it to the tab's first control, the kind of orders it
+    // lists, as the desktop's order table does; in the search row it is not a row's step.
+    function test_escapeOnARowStepsBackToTheKinds() {
+        const page = makePage(800, null, 600)
+        const tab = page.narrowShell.ordersTab
+        const list = tab.ordersListView
+        header(page).exportButton.forceActiveFocus(Qt.TabFocusReason)
+        keyClick(Qt.Key_Tab)
+        const row = page.Window.activeFocusItem
+        verify(rowItems(list).some(function (item) {
+            for (let node = row; node; node = node.parent) {
+                if (node === item)
+                    return true
+            }
+            return false
+        }), "Tab reached a row")
+        keyClick(Qt.Key_Down)
+        // A query still running would be the first back step, as on the desktop.
+        tryVerify(function () { return settled(page) }, roundTripMs, "no query runs")
+        keyClick(Qt.Key_Escape)
+        tryVerify(function () { return tab.kindButtons.itemAt(0).activeFocus }, 2000,
+                  "the kind button has the keyboard, not " + page.Window.activeFocusItem)
+        compare(page.activeTab, 1)
+        verify(!page.filterSheet.opened)
+    }
+
+    // A short window holds only part of the filter sheet: every chip Tab reaches is scrolled into the
+    // sheet's sight, the last of the time presets ("自定义") too, and Shift+Tab brings the title back.
+    function test_filterSheetKeepsTheTabbedChipInSight() {
+        const page = makePage(800, null, 600)
+        const window = page.Window.window
+        const restore = Qt.size(window.width, window.height)
+        try {
+            resizePageAndWindow(page, Qt.size(800, 600))
+            const head = header(page)
+            head.filterButton.forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_Return)
+            tryCompare(page.filterSheet, "opened", true, 3000)
+            const sheet = page.filterSheet.item
+            tryVerify(function () { return sheet.titleText.activeFocus }, 3000, "the sheet's title has the keyboard")
+            const custom = sheet.chip("自定义")
+            verify(custom !== null)
+            let scroller = null
+            for (let node = custom.parent; node && !scroller; node = node.parent) {
+                if (node.hasOwnProperty("contentY") && node.clip)
+                    scroller = node
+            }
+            verify(scroller !== null, "the chips scroll in a view")
+            verify(scroller.contentHeight > scroller.height, "at 600 px the sheet scrolls")
+            const inSight = function (item) {
+                const box = item.mapToItem(scroller, 0, 0)
+                return box.y >= 0 && box.y + item.height <= scroller.height
+            }
+            const reached = []
+            for (let i = 0; i < 40 && !custom.activeFocus; ++i) {
+                keyClick(Qt.Key_Tab)
+                const item = page.Window.activeFocusItem
+                reached.push(item.text)
+                if (item === sheet.resetButton || item === sheet.applyButton)
+                    continue
+                tryVerify(function () { return inSight(item) }, 2000, "\"" + item.text + "\" in sight")
+            }
+            verify(custom.activeFocus, "Tab reached 自定义 past " + reached)
+            for (let i = 0; i < 40 && !sheet.titleText.activeFocus; ++i)
+                keyClick(Qt.Key_Backtab, Qt.ShiftModifier)
+            tryVerify(function () { return inSight(sheet.titleText) }, 2000, "the title in sight again")
+            keyClick(Qt.Key_Escape)
+            tryCompare(page.filterSheet, "opened", false, 3000)
+        } finally {
+            resizePageAndWindow(page, restore)
+        }
+    }
+
     // The search row stands above the rows, and Tab reaches it before them; a control of it that the
     // keyboard reaches while the list is scrolled down is brought back into sight.
     function test_searchRowComesBeforeTheRows() {

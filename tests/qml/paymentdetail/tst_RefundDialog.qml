@@ -504,11 +504,12 @@ PromptTestCase {
         verify(!dialog.messageLine.visible)
     }
 
-    // One dialog for both layouts; only its size differs, and only the desktop focuses the amount.
+    // One dialog for both layouts; only its size differs. A desktop system's window of any width
+    // focuses the amount; a phone waits for a tap, which brings up its on-screen keyboard.
     function test_sizeAndFocusByLayout_data() {
         return [
             { tag: "desktop", profile: "windows", width: 1280, size: [560, 520], focused: true },
-            { tag: "narrow desktop window", profile: "windows", width: 640, size: [560, 620], focused: false },
+            { tag: "narrow desktop window", profile: "windows", width: 640, size: [560, 620], focused: true },
             { tag: "phone", profile: "android", width: 400, size: [368, 620], focused: false }
         ]
     }
@@ -525,6 +526,38 @@ PromptTestCase {
         compare(dialog.x, Math.round((page.width - dialog.width) / 2))
         waitForFrame(dialog.contentItem)
         compare(dialog.amountInput.activeFocus, data.focused)
+    }
+
+    // A small counter window shows the narrow layout: the dialog opens with the amount taking the
+    // keys, so the digits typed are the refund's amount and "确认退款" goes on to the identity check.
+    function test_narrowWindowTakesTheTypedAmount_data() {
+        return [{ tag: "800x600", size: Qt.size(800, 600) }, { tag: "860x700", size: Qt.size(860, 700) }]
+    }
+
+    function test_narrowWindowTakesTheTypedAmount(data) {
+        logIn()
+        const page = makePage()
+        const window = page.Window.window
+        const restore = Qt.size(window.width, window.height)
+        try {
+            resizePageAndWindow(page, data.size)
+            verify(!page.desktopMode, "the narrow layout")
+            selectOrder(page, paidOrder)
+            page.openDesktopRefundDialog()
+            const dialog = page.desktopRefundDialog.ensure()
+            tryCompare(dialog, "opened", true)
+            tryVerify(function () { return dialog.amountInput.activeFocus }, 2000,
+                      "the amount has the keyboard, not " + page.Window.activeFocusItem)
+            typeText("12.5")
+            compare(page.refundAmountText, "12.5")
+            dialog.confirmButton.forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_Return)
+            tryCompare(securityOpened, "count", 1, 5000)
+            compare(page.orderActionMessage, "")
+            page.securityDialog.ensure().close()
+        } finally {
+            resizePageAndWindow(page, restore)
+        }
     }
 
     // A failed detail load leaves the controller's message; the dialog shows it in red.

@@ -78,7 +78,17 @@ Popup {
             if (event.key === Qt.Key_Escape || event.key === Qt.Key_Back) {
                 escapePressed = true
                 event.accepted = true
+                return
             }
+            // A Return no control of the sheet used (a lookup leaves the keyboard on the coupon's
+            // detail, a scanner ends its code with one) confirms the looked-up coupon when it can
+            // be confirmed, as the desktop's coupon panel does.
+            if ((event.key !== Qt.Key_Return && event.key !== Qt.Key_Enter)
+                    || (event.modifiers & (Qt.ControlModifier | Qt.AltModifier | Qt.MetaModifier)))
+                return
+            event.accepted = true
+            if (sheet.detailShown && !sheet.verified && sheet.confirmButton.enabled)
+                sheet.page.submitCouponVerify()
         }
         Keys.onReleased: function (event) {
             if (event.key === Qt.Key_Escape || event.key === Qt.Key_Back) {

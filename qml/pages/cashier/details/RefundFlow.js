@@ -33,7 +33,9 @@ function open(page) {
     page.refundRemarkText = ""
     page.orderActionMessage = ""
     page.orderActionError = false
-    if (!page.desktopMode)
+    // A desktop window of any width types the amount at once; only a phone waits for a tap, which
+    // brings up its on-screen keyboard.
+    if (page.mobilePlatform)
         return
     Qt.callLater(function () {
         if (page.desktopRefundDialog.isOpen)

@@ -128,10 +128,15 @@ Popup {
                 anchors.leftMargin: 22
                 anchors.rightMargin: 22
                 anchors.bottomMargin: 12
+                // A short window holds only part of the sheet: the chip the keyboard reaches is scrolled
+                // into sight, as the collect tab's controls are.
+                readonly property Item focusedItem: Window.activeFocusItem
+
                 clip: true
                 contentWidth: width
                 contentHeight: content.implicitHeight
                 boundsBehavior: Flickable.StopAtBounds
+                onFocusedItemChanged: sheet.page.keepFocusedItemInFlickable(scroller, focusedItem, 12)
                 ScrollBar.vertical: ScrollBar {
                     policy: scroller.contentHeight > scroller.height ? ScrollBar.AsNeeded : ScrollBar.AlwaysOff
                     interactive: false

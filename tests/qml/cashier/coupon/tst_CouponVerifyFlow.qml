@@ -341,4 +341,35 @@ CouponFixture {
         verify(!page.shellContent.paymentTab.paymentPanel.amountField.activeFocus, "the amount did not take the keyboard")
         verify(!page.scanSheet.isOpen, "no payment was started")
     }
+
+    // The narrow layout's way to the same coupon: "卡券核销", the code typed into the scan sheet and
+    // looked up by itself, the coupon's sheet with the keyboard on its detail; Return there confirms it,
+    // as on the desktop, rather than doing nothing.
+    function test_return_after_the_narrow_lookup_confirms_the_coupon_data() {
+        return [{ tag: "800x600", width: 800, height: 600 }, { tag: "860x700", width: 860, height: 700 }]
+    }
+
+    function test_return_after_the_narrow_lookup_confirms_the_coupon(data) {
+        serveCoupon(1)
+        const page = readyPage({ width: data.width, height: data.height, manualScanAutoSubmitMs: 20 })
+        verify(!page.desktopMode)
+        tryVerify(function () { return page.narrowShell && page.narrowShell.paymentTab }, 5000, "the narrow collect tab")
+        const couponButton = page.narrowShell.paymentTab.couponButton
+        tryVerify(function () { return couponButton.enabled }, 5000, "the coupon button is ready")
+        couponButton.forceActiveFocus(Qt.TabFocusReason)
+        keyClick(Qt.Key_Return)
+        tryVerify(function () { return page.scanSheet.opened && page.scanSheet.item.manualField.activeFocus }, 5000,
+                  "the scan sheet's code field has the keyboard")
+        for (const digit of meituanCode)
+            keyClick(digit)
+        const sheet = function () { return page.groupBuyVerifySheet.item }
+        tryVerify(function () { return sheet() && sheet().opened && sheet().detailShown }, 5000,
+                  "the code is looked up without Return")
+        tryVerify(function () { return sheet().contentItem.activeFocus }, 3000, "the coupon's sheet has the keyboard")
+        compare(requestsTo("/gdpk/use").length, 0)
+        keyClick(Qt.Key_Return)
+        tryVerify(function () { return requestsTo("/gdpk/use").length === 1 }, 5000, "Return confirmed the coupon")
+        compare(JSON.parse(requestsTo("/gdpk/use")[0].body).code, meituanCode)
+        verify(!page.scanSheet.isOpen, "no payment was started")
+    }
 }

@@ -312,6 +312,73 @@ PromptTestCase {
         }
     }
 
+    // Return on "二维码收款" in a small window: the card that held the keyboard hides, and the QR panel
+    // takes it, named with the amount and the state, rather than an unnamed item a reader says nothing
+    // of. Once the customer has paid and the panel goes, the keyboard is on the amount again, not on
+    // the hidden panel.
+    function test_qr_panel_takes_the_keyboard_data() {
+        return [{ tag: "800x600", size: Qt.size(800, 600) }, { tag: "860x700", size: Qt.size(860, 700) }]
+    }
+
+    function test_qr_panel_takes_the_keyboard(data) {
+        fakeBackend.setJsonRoute("POST", "/transaction/qrCode", { code: 0, data: { id: 9001, codeUrl: qrLink } })
+        fakeBackend.setJsonRoute("POST", "/transaction/9001/sync", { code: 0, data: { status: "WAITING" } })
+        serveTerminals([terminal(9, "一号收银台")])
+        logIn()
+        const page = makePage({ width: data.size.width, height: data.size.height })
+        page.loadPaymentTerminals()
+        tryCompare(paymentController, "terminalId", 9, 5000)
+        startFocusTaken(page)
+        const tab = paymentTab(page)
+        keyClick("3")
+        for (let i = 0; i < 8 && !tab.qrButton.activeFocus; ++i)
+            keyClick(Qt.Key_Tab)
+        verify(tab.qrButton.activeFocus, "Tab reached " + tab.qrButton.text)
+        keyClick(Qt.Key_Return)
+        tryCompare(tab.qrPanel, "visible", true, 5000)
+        tryVerify(function () { return page.Window.activeFocusItem === tab.qrPanel }, 2000,
+                  "the QR panel has the keyboard, not " + page.Window.activeFocusItem)
+        verify(tab.qrPanel.Accessible.name.indexOf("支付二维码，收款金额 3.00 元") === 0, tab.qrPanel.Accessible.name)
+
+        // The customer pays: the panel shows the success, then goes after its pause.
+        page.paymentSuccessResetTimer.interval = 50
+        page.paymentStatusPollTimer.interval = 20
+        fakeBackend.setJsonRoute("POST", "/transaction/9001/sync", { code: 0, data: { status: "SUCCESS" } })
+        tryVerify(function () { return tab.qrPanel.succeeded }, 5000, "the panel shows the success")
+        verify(tab.qrPanel.activeFocus, "the success is said where the keyboard is")
+        tryCompare(tab.qrPanel, "visible", false, 5000)
+        tryVerify(function () { return tab.amountDisplay.activeFocus }, 2000,
+                  "the amount has the keyboard again, not " + page.Window.activeFocusItem)
+        verify(tab.amountDisplay.visible)
+    }
+
+    // Escape on a bottom tab takes the keyboard to the start of the tab it shows, as on the desktop's
+    // rail: a press that did nothing and said nothing left the cashier without a step back.
+    function test_escape_on_a_bottom_tab_data() {
+        return [{ tag: "collect", tab: 0, button: "collectTabButton" },
+                { tag: "orders", tab: 1, button: "orderTabButton" },
+                { tag: "mine", tab: 2, button: "mineTabButton" }]
+    }
+
+    function test_escape_on_a_bottom_tab(data) {
+        logIn()
+        const page = makePage({ width: 800, height: 600 })
+        const shell = page.narrowShell
+        startFocusTaken(page)
+        const start = [function () { return shell.paymentTab.amountDisplay },
+                       function () { return shell.ordersTab ? shell.ordersTab.kindButtons.itemAt(0) : null },
+                       function () { return shell.mineTab ? shell.mineTab.accountInfoCard : null }]
+        shell[data.button].forceActiveFocus(Qt.TabFocusReason)
+        keyClick(Qt.Key_Return)
+        compare(page.activeTab, data.tab)
+        tryVerify(function () { return !!start[data.tab]() && start[data.tab]().visible }, 5000, "the tab's page shows")
+        shell[data.button].forceActiveFocus(Qt.TabFocusReason)
+        keyClick(Qt.Key_Escape)
+        compare(page.activeTab, data.tab, "Escape stays on the tab")
+        tryVerify(function () { return start[data.tab]().activeFocus }, 2000,
+                  "the keyboard is at the tab's start, not " + page.Window.activeFocusItem)
+    }
+
     function test_terminal_button_data() {
         return [
             { tag: "two terminals", count: 2, loggedIn: true, shown: true },

@@ -162,6 +162,19 @@ PromptTestCase {
         return accessibilityAnnouncer.announcements.filter(function (text) { return text.indexOf("支付成功") >= 0 })
     }
 
+    // The notices a screen reader was shown and still holds. Read once the announcer's wait for a
+    // pause (at most 0.7 s) is over: a late duplicate comes within it.
+    function shownNoticesAfterTheirWait() {
+        wait(1000)
+        const items = pageUnderTest.Window.window.contentItem.children
+        const texts = []
+        for (let i = 0; i < items.length; ++i) {
+            if (items[i].objectName === "accessibilityNotice" && items[i].visible)
+                texts.push(items[i].text)
+        }
+        return texts
+    }
+
     // A cashier types the code at a person's pace, each key well inside the field's wait; the
     // field sends it once that wait has passed after the last key, and the Return that follows
     // must not send it again.
@@ -299,7 +312,7 @@ PromptTestCase {
         const accept = buttons.repeater.itemAt(0)
         compare(accept.text, "确认为本笔收款（微信）")
         compare(accept.Accessible.role, Accessible.Button)
-        compare(accept.Accessible.name, "确认订单 9102（微信） 为本笔收款")
+        compare(accept.Accessible.name, "微信 订单尾号9102 确认为本笔收款")
         verify(sheet.recollectButton.visible, "setting it aside stays the other choice")
 
         // From the words the cashier lands on, Tab reaches the step; Space presses it.
@@ -313,7 +326,43 @@ PromptTestCase {
         verify(sheet.progressView.visible)
         tryVerify(function () { return sheet.progressStatus.activeFocus }, 5000, "the keys stay on the sheet")
         compare(successAnnouncements().length, 1)
+        // The line that took the keyboard says the success; no notice says it a moment later.
+        compare(sheet.progressStatus.Accessible.name, "支付成功，收款金额：8.00 元")
+        compare(shownNoticesAfterTheirWait().filter(function (text) { return text.indexOf("支付成功") >= 0 }), [])
         compare(creates(), 1)
+    }
+
+    // A gateway's page comes at once in place of the answer, on the desktop's sheet and a small
+    // window's: the unknown outcome's words are said once, by the line that takes the keyboard (the
+    // collect tab behind the sheet does not say them too), and the "支付中" whose notice was still
+    // waiting for a pause is not said after them.
+    function test_unknownOutcomeSaidOnce_data() {
+        return [{ tag: "1280x800", size: Qt.size(1280, 800) }, { tag: "800x600", size: Qt.size(800, 600) }]
+    }
+
+    function test_unknownOutcomeSaidOnce(data) {
+        const page = logInWithTerminal()
+        const window = page.Window.window
+        const restore = Qt.size(window.width, window.height)
+        try {
+            resizePageAndWindow(page, data.size)
+            const sheet = openPaymentSheet(page)
+            accessibilityAnnouncer.reset()
+            fakeBackend.replaceNextAnswerWithPage("/transaction/barcode", 502, gatewayPage("502 Bad Gateway"))
+            sheet.manualField.text = "134567890123456789"
+            keyClick(Qt.Key_Return)
+            tryCompare(paymentController, "stateText", "状态未知", 5000)
+            tryVerify(function () { return sheet.failureLine.activeFocus }, 5000, "the words have the keyboard")
+            const words = sheet.failureLine.Accessible.name
+            verify(words.indexOf("支付结果未知") >= 0, words)
+            const notices = shownNoticesAfterTheirWait()
+            compare(notices.filter(function (text) { return text.indexOf("支付结果未知") >= 0 }), [],
+                    "said by the focused line alone")
+            compare(notices.filter(function (text) { return text.indexOf("支付中") === 0 }), [], "no stale 支付中")
+            verify(sheet.failureLine.activeFocus)
+        } finally {
+            resizePageAndWindow(page, restore)
+        }
     }
 
     function gatewayPage(title) {
@@ -472,9 +521,10 @@ PromptTestCase {
         return { id: orderId, terminalId: 9, status: 1, amount: 8, payType: payType, createTime: made }
     }
 
-    // How an offered order is named beside the unknown outcome: its id, time and wallet.
+    // An offer as a reader hears it: what tells it from another of its amount first, the time and
+    // wallet, then the order number's last four digits.
     function offerName(orderId, wallet) {
-        return orderId + "（" + madeAt[orderId] + " " + wallet + "）"
+        return madeAt[orderId] + " " + wallet + " 订单尾号" + String(orderId).slice(-4)
     }
 
     function paidFrame(requestId, orderId, payType) {
@@ -518,6 +568,44 @@ PromptTestCase {
         const place = narrow ? tab : tab.paymentPanel
         return { button: place.unknownDismissButton, message: place.inlineMessage, scanButton: place.scanButton,
                  candidates: place.candidateButtons }
+    }
+
+    // Two paid orders of the sale's amount come while its outcome is unknown: each offer's name starts
+    // with what tells it from the other (the time and wallet, then the order number's tail, longer
+    // where four digits are alike), never the whole 13-digit number a voice reads as one quantity.
+    function test_twoOffersNamedByWhatTellsThemApart_data() {
+        return [
+            { tag: "tails differ", orders: [1797562690337, 1797562690452], tails: ["0337", "0452"] },
+            { tag: "last four alike", orders: [1797562680338, 1797562690338], tails: ["80338", "90338"] }
+        ]
+    }
+
+    function test_twoOffersNamedByWhatTellsThemApart(data) {
+        const page = logInWithTerminal()
+        loseThePaymentAnswer(page)
+        const parts = unknownOutcomeParts(page)
+        const wallets = ["WX", "ALIPAY"]
+        const names = ["微信", "支付宝"]
+        for (let i = 0; i < data.orders.length; ++i)
+            fakeBackend.pushText(paidFrame("n-two-" + data.orders[i], data.orders[i], wallets[i]))
+        tryCompare(parts.candidates.repeater, "count", 2)
+        for (let i = 0; i < data.orders.length; ++i) {
+            const offer = parts.candidates.repeater.itemAt(i)
+            const order = offer.modelData
+            const at = data.orders.map(String).indexOf(order)
+            verify(at >= 0, "an offered order: " + order)
+            compare(offer.Accessible.name, madeAt[order] + " " + names[at] + " 订单尾号" + data.tails[at] + " 确认为本笔收款")
+            compare(offer.text, madeAt[order] + " " + names[at] + " 订单尾号" + data.tails[at] + " 为本笔收款")
+            verify(offer.Accessible.name.indexOf(order) < 0, "the whole number is not read: " + offer.Accessible.name)
+        }
+        // Pressed by the keyboard, the one named closes the sale.
+        const second = parts.candidates.repeater.itemAt(1)
+        const chosen = second.modelData
+        tryVerify(function () { return parts.message.activeFocus }, 5000, "the offer's words take the keys")
+        verify(tabTo(second), "Tab reaches the second offer")
+        keyClick(Qt.Key_Space)
+        compare(paymentController.stateText, "支付成功")
+        compare(String(paymentController.orderId), chosen)
     }
 
     // An unknown outcome is not the next action's to clear: it stays on the collect tab through
@@ -577,7 +665,7 @@ PromptTestCase {
         tryCompare(panel.candidateButtons, "visible", true)
         compare(paymentController.stateText, "状态未知")
         const accept = panel.candidateButtons.repeater.itemAt(0)
-        compare(accept.Accessible.name, "确认订单 " + offerName(data.order, "微信") + " 为本笔收款")
+        compare(accept.Accessible.name, offerName(data.order, "微信") + " 确认为本笔收款")
         // The offer's words take the keys as they are said; Tab goes on to the step.
         tryVerify(function () { return panel.inlineMessage.activeFocus }, 5000)
         verify(tabTo(accept), "Tab reaches the offered order")
@@ -720,7 +808,7 @@ PromptTestCase {
                 verify(button.activeFocus, "setting it aside follows the order")
                 keyClick(Qt.Key_Tab, Qt.ShiftModifier)
                 verify(accept.activeFocus)
-                compare(accept.Accessible.name, "确认订单 " + offerName(data.order, "微信") + " 为本笔收款")
+                compare(accept.Accessible.name, offerName(data.order, "微信") + " 确认为本笔收款")
                 keyClick(Qt.Key_Space)
                 compare(paymentController.stateText, "支付成功")
                 compare(paymentController.orderId, data.order)
