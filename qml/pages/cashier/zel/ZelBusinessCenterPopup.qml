@@ -182,7 +182,16 @@ Popup {
                 ChoiceBox {
                     id: statusBox
 
-                    Layout.preferredWidth: popup.page.desktopMode ? 180 : 132
+                    // Never narrower than its longest choice: in a narrow window the search field
+                    // beside it gives up the width instead ("全…" told nothing).
+                    readonly property real widestLabel: {
+                        let widest = 0
+                        for (let i = 0; i < popup.filters.length; ++i)
+                            widest = Math.max(widest, statusMetrics.advanceWidth(String(popup.filters[i].label)))
+                        return widest
+                    }
+                    Layout.minimumWidth: Math.ceil(widestLabel) + 12 + indicator.width + 4
+                    Layout.preferredWidth: Math.max(popup.page.desktopMode ? 180 : 132, Layout.minimumWidth)
                     Layout.preferredHeight: 48
                     model: popup.filters
                     textRole: "label"
@@ -198,6 +207,12 @@ Popup {
                         currentIndex = Qt.binding(function () {
                             return ZelBusiness.statusFilterIndex(popup.page.zelBusinessTab, popup.page.zelBusinessStatus)
                         })
+                    }
+
+                    FontMetrics {
+                        id: statusMetrics
+
+                        font: statusBox.font
                     }
 
                     // Drawn like the text fields beside it rather than in the style's grey.
