@@ -184,13 +184,12 @@ Popup {
 
                     // Never narrower than its longest choice: in a narrow window the search field
                     // beside it gives up the width instead ("全…" told nothing).
-                    readonly property real widestLabel: {
-                        let widest = 0
-                        for (let i = 0; i < popup.filters.length; ++i)
-                            widest = Math.max(widest, statusMetrics.advanceWidth(String(popup.filters[i].label)))
-                        return widest
-                    }
-                    Layout.minimumWidth: Math.ceil(widestLabel) + 12 + indicator.width + 4
+                    // Laid out as a Text lays it out: font metrics alone miss the fallback font the
+                    // Chinese labels are drawn in.
+                    readonly property real widestLabel: statusProbe.implicitWidth
+                    // The box's own padding, then the text's (as contentItem below sets it).
+                    Layout.minimumWidth: Math.ceil(widestLabel) + leftPadding + rightPadding + 12 + indicator.width + 4
+                                         + 1
                     Layout.preferredWidth: Math.max(popup.page.desktopMode ? 180 : 132, Layout.minimumWidth)
                     Layout.preferredHeight: 48
                     model: popup.filters
@@ -209,10 +208,17 @@ Popup {
                         })
                     }
 
-                    FontMetrics {
-                        id: statusMetrics
+                    // The longest choice, never shown.
+                    Text {
+                        id: statusProbe
 
+                        visible: false
                         font: statusBox.font
+                        text: popup.filters.reduce(function (longest, filter) {
+                            const label = String(filter.label)
+                            return label.length > longest.length ? label : longest
+                        }, "")
+                        Accessible.ignored: true
                     }
 
                     // Drawn like the text fields beside it rather than in the style's grey.
