@@ -937,11 +937,17 @@ Item {
         source: Qt.resolvedUrl("cashier/UnknownPaymentSetAsideDialog.qml")
     }
 
-    // The collect tab's set-aside of an unknown payment asks first; `landing` takes the keys after.
-    function askSetAsideUnknownPayment(opener, landing) {
+    // Every set-aside of an unknown outcome asks first: `landing` takes the keys after, or
+    // `afterSetAside` runs for a screen with its own next step.
+    function askSetAsideUnknownPayment(opener, landing, afterSetAside) {
         if (!paymentOutcomeUnknown())
             return
-        unknownSetAsideDialog.ensure().ask(landing)
+        unknownSetAsideDialog.ensure().ask("payment", landing, afterSetAside)
+    }
+    function askSetAsideCounterSale(landing, afterSetAside) {
+        if (!retailPaymentOutcomeUnknown())
+            return
+        unknownSetAsideDialog.ensure().ask("counterSale", landing, afterSetAside)
     }
     readonly property alias scanSheet: scanSheet
 
@@ -2352,6 +2358,9 @@ Item {
     }
     // Mode, gates and the cart.
     function offlineRetailModeActive() { return RetailFlow.modeActive(page) }
+    function retailKeptSaleText() { return RetailFlow.keptSaleText(page) }
+    function retailKeptSaleNoticeText() { return RetailFlow.keptSaleNoticeText(page) }
+    function explainRetailUnavailable(source) { return RetailFlow.explainUnavailable(page, source) }
     function desktopRetailModeSelected() { return RetailFlow.modeSelected(page) }
     function setOfflineRetailModeEnabled(checked) { RetailFlow.setModeEnabled(page, checked) }
     function retailSetMessage(message, error) { RetailFlow.setMessage(page, message, error) }

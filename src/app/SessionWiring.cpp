@@ -95,22 +95,32 @@ void SessionWiring::start()
 
 void SessionWiring::guardAccountSwitch(std::function<bool()> writesPending)
 {
-    m_login.setAccountSwitchGuard([this, writesPending = std::move(writesPending)] {
-        if (writesPending && writesPending())
-            return false;
-        // As a collect-tab payment in doubt does: the cashier settles the sale first.
-        if (m_groupBuy && m_groupBuy->zelRetailPaymentUnknown())
-            return false;
-        switch (m_payment.state()) {
-        case PaymentController::PaymentState::Idle:
-        case PaymentController::PaymentState::Succeeded:
-        case PaymentController::PaymentState::Failed:
-        case PaymentController::PaymentState::Cancelled:
-            return true;
-        default:
-            return false;
-        }
-    });
+    m_login.setAccountSwitchGuard(
+        [this, writesPending = std::move(writesPending)] {
+            if (writesPending && writesPending())
+                return false;
+            // As a collect-tab payment in doubt does: the cashier settles the sale first.
+            if (m_groupBuy && m_groupBuy->zelRetailPaymentUnknown())
+                return false;
+            switch (m_payment.state()) {
+            case PaymentController::PaymentState::Idle:
+            case PaymentController::PaymentState::Succeeded:
+            case PaymentController::PaymentState::Failed:
+            case PaymentController::PaymentState::Cancelled:
+                return true;
+            default:
+                return false;
+            }
+        },
+        [this] {
+            // Named as the quit questions name them, each with its amount.
+            QStringList held;
+            if (const QString collect = m_payment.unknownPaymentText(); !collect.isEmpty())
+                held.append(collect);
+            if (m_groupBuy && m_groupBuy->zelRetailPaymentUnknown())
+                held.append(m_groupBuy->zelRetailUnknownPaymentText());
+            return held.join(QStringLiteral("，"));
+        });
 }
 
 QString SessionWiring::reminderStoreId() const

@@ -204,9 +204,16 @@ void LoginController::setSessionRecoveryHandler(std::function<bool()> handler)
     m_sessionRecoveryHandler = std::move(handler);
 }
 
-void LoginController::setAccountSwitchGuard(std::function<bool()> handler)
+void LoginController::setAccountSwitchGuard(std::function<bool()> handler, std::function<QString()> heldBy)
 {
     m_accountSwitchGuard = std::move(handler);
+    m_accountSwitchHeldBy = std::move(heldBy);
+}
+
+QString LoginController::switchRefusedText(const QString& refusal) const
+{
+    const QString held = m_accountSwitchHeldBy ? m_accountSwitchHeldBy() : QString();
+    return held.isEmpty() ? refusal : held + QStringLiteral("，") + refusal;
 }
 
 bool LoginController::switchAllowed() const
@@ -217,7 +224,7 @@ bool LoginController::switchAllowed() const
 bool LoginController::login()
 {
     if (m_authenticated && !switchAllowed()) {
-        setErrorMessage(guardSwitchText);
+        setErrorMessage(switchRefusedText(guardSwitchText));
         return false;
     }
     if (m_busy)
@@ -240,7 +247,7 @@ bool LoginController::login()
 bool LoginController::addSavedAccount(const QString& account, const QString& password, const QString& remark)
 {
     if (!switchAllowed()) {
-        setAccountActionMessage(guardSwitchText);
+        setAccountActionMessage(switchRefusedText(guardSwitchText));
         return false;
     }
     if (m_busy)
@@ -260,7 +267,7 @@ bool LoginController::addSavedAccount(const QString& account, const QString& pas
 bool LoginController::switchSavedAccount(const QString& id)
 {
     if (!switchAllowed()) {
-        setAccountActionMessage(guardSwitchText);
+        setAccountActionMessage(switchRefusedText(guardSwitchText));
         return false;
     }
     if (m_busy)
@@ -519,7 +526,7 @@ bool LoginController::restoreSession()
 void LoginController::logout()
 {
     if (m_authenticated && !switchAllowed()) {
-        setErrorMessage(guardLogoutText);
+        setErrorMessage(switchRefusedText(guardLogoutText));
         return;
     }
     m_repository->clearSession();

@@ -58,7 +58,9 @@ public:
     // Stamped by a successful check of the current password; not owned, may be null.
     void setRefundGrant(RefundGrant* grant) { m_refundGrant = grant; }
     // Asked before a login over an open session, a logout and an account change; false refuses.
-    void setAccountSwitchGuard(std::function<bool()> handler);
+    // `heldBy` names what holds the account ("有一笔 2.00 元的商品收款结果未知"), said before the
+    // refusal so that the cashier knows which payment to settle.
+    void setAccountSwitchGuard(std::function<bool()> handler, std::function<QString()> heldBy = {});
 
     Q_INVOKABLE bool login();
     Q_INVOKABLE bool addSavedAccount(const QString& account, const QString& password, const QString& remark);
@@ -102,6 +104,7 @@ private:
         bool saveAsAccount, bool fromLoginScreen);
     bool failLogin(const QString& message);
     bool switchAllowed() const;
+    QString switchRefusedText(const QString& refusal) const;
     // Interactive login for add and switch: the guard and busy are checked by the caller.
     bool loginAsSavedAccount(const QString& name, const QString& password, const QString& remark);
     void keepSavedPasswordCurrent(const QString& name, const QString& password);
@@ -138,4 +141,5 @@ private:
     bool m_accountFromStoredSession = false;
     std::function<bool()> m_sessionRecoveryHandler;
     std::function<bool()> m_accountSwitchGuard;
+    std::function<QString()> m_accountSwitchHeldBy;
 };

@@ -249,6 +249,11 @@ private:
     // The order amount of the pay the platform last answered: the order's own when the answer names
     // one, else the amount quoted when it went out (kept on disk with an unknown pay); -1 when neither.
     Q_PROPERTY(qint64 zelRetailPaidAmountCents READ zelRetailPaidAmountCents NOTIFY zelRetailPaymentJsonChanged)
+    // The unknown pay as the screen names it after a restart, when no cart is left to price it by:
+    // the amount quoted for it (-1 when none was) and when it went out (invalid while none is unknown).
+    Q_PROPERTY(
+        qint64 zelRetailUnknownAmountCents READ zelRetailUnknownAmountCents NOTIFY zelRetailPaymentUnknownChanged)
+    Q_PROPERTY(QDateTime zelRetailUnknownStartedAt READ zelRetailUnknownStartedAt NOTIFY zelRetailPaymentUnknownChanged)
 public:
     QString zelRetailProductsJson() const { return m_zelRetailProductsJson; }
     QString zelRetailMemberJson() const { return m_zelRetailMemberJson; }
@@ -260,6 +265,14 @@ public:
     bool zelRetailPaymentUnknown() const { return !m_zelRetailUnknownPay.isEmpty(); }
     QString zelRetailUnknownPaymentText() const;
     qint64 zelRetailPaidAmountCents() const { return m_zelRetailPaidAmountCents; }
+    qint64 zelRetailUnknownAmountCents() const
+    {
+        return zelRetailPaymentUnknown() ? m_zelRetailUnknownAmountCents : -1;
+    }
+    QDateTime zelRetailUnknownStartedAt() const
+    {
+        return zelRetailPaymentUnknown() ? m_zelRetailPayStartedAt : QDateTime();
+    }
     // Where start-up set aside a damaged file of the unknown pay; empty when it found none.
     QString zelRetailDamagedUnknownPayCopy() const { return m_zelRetailDamagedStoreCopy; }
 

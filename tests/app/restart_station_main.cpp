@@ -2,10 +2,12 @@
 // settings by tst_SessionRestartProgram: CASHIER_RESTART_STEP "login" logs in through the login
 // screen and quits, "again" checks what the next start offers, "damaged-key" what a start after the
 // data-protection key was cut short says, "damaged-counter-sale" what a start says over a damaged
-// file of the counter sale's unknown pay. It exits with the number of failed checks.
+// file of the counter sale's unknown pay, "kept-counter-sale" what a start shows of a counter sale
+// whose outcome an earlier run left unknown. It exits with the number of failed checks.
 #include "StationDriver.h"
 #include "app/Startup.h"
 
+#include <QAccessible>
 #include <QDir>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -180,6 +182,72 @@ private slots:
     }
 };
 
+// A start over a counter sale an earlier run left unknown (2.00, its start time in
+// CASHIER_KEPT_STARTED), signed out of the store platform: the collect tab names it with its amount
+// and time and says what its lookup needs, and F6 says it too instead of nothing.
+class KeptCounterSaleStart : public StationDriver {
+    Q_OBJECT
+
+public:
+    using StationDriver::StationDriver;
+
+private:
+    QString keptText() const
+    {
+        return QStringLiteral("有一笔 2.00 元的商品收款结果未知（%1 发起）")
+            .arg(qEnvironmentVariable("CASHIER_KEPT_STARTED"));
+    }
+    // Drawn inside the window, not only present.
+    bool onScreen(QQuickItem* shown) const
+    {
+        if (!shown || !shown->isVisible() || shown->width() <= 0 || shown->height() <= 0)
+            return false;
+        const QRectF box = shown->mapRectToScene(QRectF(0, 0, shown->width(), shown->height()));
+        return QRectF(0, 0, m_window->width(), m_window->height()).contains(box);
+    }
+
+private slots:
+    void collectTabNamesTheSale()
+    {
+        QVERIFY(controller("loginController")->property("authenticated").toBool());
+        QTRY_VERIFY_WITH_TIMEOUT(page() && page()->property("visible").toBool(), 10000);
+        QObject* zel = controller("groupBuyController");
+        QVERIFY(zel->property("zelRetailPaymentUnknown").toBool());
+        QVERIFY(!zel->property("zelAuthenticated").toBool());
+        QCOMPARE(page()->property("activeTab").toInt(), 0);
+        QObject* shell = objectOf(page()->property("shellContent"));
+        QTRY_VERIFY_WITH_TIMEOUT(shell && objectOf(shell->property("paymentTab")), 10000);
+        QObject* notice = objectOf(objectOf(shell->property("paymentTab"))->property("keptSaleNotice"));
+        QQuickItem* line = item(notice, "line");
+        QVERIFY(line);
+        QTRY_VERIFY(onScreen(line));
+        QCOMPARE(line->property("text").toString(),
+            keptText() + QStringLiteral("，顾客可能已被扣款：登录Zelmart后查询结果"));
+        // A reader hears it as an alert with the same words.
+        QAccessibleInterface* heard = QAccessible::queryAccessibleInterface(line);
+        QVERIFY(heard);
+        QCOMPARE(heard->role(), QAccessible::AlertMessage);
+        QCOMPARE(heard->text(QAccessible::Name), line->property("text").toString());
+    }
+
+    // F6 while signed out of the store platform: the sale and what it needs, on screen and said, and
+    // the sign-in to give it.
+    void f6SaysWhatTheLookupNeeds()
+    {
+        press(Qt::Key_F1);
+        QTRY_VERIFY(item(page(), "desktopAmountFocusItem")->hasActiveFocus());
+        // Written to the log as well: what the key found missing.
+        QTest::ignoreMessage(
+            QtInfoMsg, "Counter sale not opened source=F6 storePlatform=signed-out wide=true keptUnknown=true");
+        press(Qt::Key_F6);
+        const QString said = keptText() + QStringLiteral("，登录Zelmart后查询结果");
+        QTRY_COMPARE(page()->property("transientNoticeMessage").toString(), said);
+        QTRY_VERIFY(overlayOpen(page(), "zelAccountSheet"));
+        QObject* announcer = controller("accessibilityAnnouncer");
+        QTRY_VERIFY(announcer->property("announcements").toStringList().contains(said));
+    }
+};
+
 namespace {
 
 void installDriver()
@@ -191,6 +259,8 @@ void installDriver()
         QTimer::singleShot(0, qApp, &StationDriver::runWhenReady<DamagedKeyStart>);
     else if (step == QLatin1String("damaged-counter-sale"))
         QTimer::singleShot(0, qApp, &StationDriver::runWhenReady<DamagedCounterSaleStart>);
+    else if (step == QLatin1String("kept-counter-sale"))
+        QTimer::singleShot(0, qApp, &StationDriver::runWhenReady<KeptCounterSaleStart>);
     else
         QTimer::singleShot(0, qApp, &StationDriver::runWhenReady<NextStart>);
 }

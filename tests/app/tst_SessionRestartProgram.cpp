@@ -2,10 +2,12 @@
 #include "FileFixtures.h"
 #include "StopProcess.h"
 #include "TestFolders.h"
+#include "groupbuy/ZelRetailUnknownPayStore.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QProcess>
 #include <QTest>
 
@@ -165,6 +167,35 @@ private slots:
         QCOMPARE(readFileBytes(kept.dir().filePath(copies.first())), planted);
         QVERIFY(!QFileInfo::exists(path));
         QVERIFY(lastStartLogs().contains(QStringLiteral("ZEL retail unknown pay store set aside: copy=")));
+    }
+
+    // A quit left a 2.00 counter sale unknown; the station starts again on its kept session, signed
+    // out of the store platform: the collect tab names the sale with its amount and time, and F6
+    // says what its lookup needs, on screen, aloud and in the log.
+    void aKeptCounterSaleIsShownAtStart()
+    {
+        const QString first = logInOnce();
+        QVERIFY2(first.isEmpty(), qPrintable(first));
+        // What the first run's store kept of the pay, written by that same store.
+        const QDateTime startedAt = QDateTime::currentDateTimeUtc().addSecs(-600);
+        ZelRetailUnknownPay pay;
+        pay.body = QJsonObject { { QStringLiteral("operatorAccount"), QStringLiteral("13800000000") },
+            { QStringLiteral("storeId"), QStringLiteral("s-1") },
+            { QStringLiteral("items"),
+                QJsonArray { QJsonObject {
+                    { QStringLiteral("productId"), QStringLiteral("A") }, { QStringLiteral("quantity"), 1 } } } },
+            { QStringLiteral("idempotencyKey"), QStringLiteral("key-kept") } };
+        pay.amountCents = 200;
+        pay.startedAt = startedAt;
+        QVERIFY(ZelRetailUnknownPayStore(
+            m_folders->dataHome() + QStringLiteral("/Norvaly/NorvalyTillmoroPro/zel-retail-unknown-pay.json"))
+                    .save(pay));
+
+        QProcessEnvironment env = m_env;
+        env.insert(QStringLiteral("CASHIER_KEPT_STARTED"),
+            startedAt.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+        const QString start = runStation(env, QStringLiteral("kept-counter-sale"));
+        QVERIFY2(start.isEmpty(), qPrintable(start));
     }
 };
 

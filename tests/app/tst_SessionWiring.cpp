@@ -297,12 +297,15 @@ private slots:
         QVERIFY(zel.isValid());
         const QString payPath = u"api/open/v1/cashier/pay"_s;
         zel.platform.setOpenRoute("POST", payPath, FakeReply::json(FakeStorePlatform::ok(QJsonObject {})));
+        zel.platform.setOpenRoute("POST", u"api/open/v1/cashier/quote"_s,
+            FakeReply::json(FakeStorePlatform::ok(QJsonObject { { u"amountCents"_s, 200 } })));
         std::unique_ptr<GroupBuyRepository> repository = zel.makeRepository();
         GroupBuyController counter(repository.get(), zel.settings.get());
         m_wiring->setGroupBuyController(&counter);
         m_wiring->guardAccountSwitch({});
         QVERIFY(signInToStorePlatform(zel.platform, counter));
         logIn();
+        QVERIFY(counter.quoteZelRetailOrder(u"s-1"_s, uR"([{"productId":"A"}])"_s, QString(), false, true));
         FakeReply dropped;
         dropped.closeConnection = true;
         zel.platform.scriptReply(payPath, dropped);
@@ -312,10 +315,11 @@ private slots:
 
         m_login->logout();
         QVERIFY(m_login->isAuthenticated());
-        QCOMPARE(m_login->errorMessage(), u"请先完成当前收款或核销，再退出账号"_s);
+        // Named with its amount, as the quit questions name it.
+        QCOMPARE(m_login->errorMessage(), u"有一笔 2.00 元的商品收款结果未知，请先完成当前收款或核销，再退出账号"_s);
         m_wiring->resetSessionState();
         QVERIFY(counter.zelRetailPaymentUnknown());
-        QCOMPARE(counter.zelRetailUnknownPaymentText(), u"有一笔商品收款结果未知"_s);
+        QCOMPARE(counter.zelRetailUnknownPaymentText(), u"有一笔 2.00 元的商品收款结果未知"_s);
 
         // Checked and set aside: the logout goes through.
         counter.dismissZelRetailPaymentUnknown();

@@ -27,6 +27,20 @@ Item {
     readonly property Item exitActionButton: mineTab ? mineTab.exitActionButton : null
     readonly property bool retailShown: page.activeTab === 0 && page.desktopPaymentMode === 1
                                         && page.offlineRetailModeActive()
+    // A counter sale in doubt is what the collect tab shows once its checkout can open: at start,
+    // after the store platform's sign-in, or when the window is wide enough again.
+    readonly property bool keptSaleCanShow: page.offlineRetailModeActive() && page.retailPaymentOutcomeUnknown()
+
+    function showKeptSale() {
+        if (!keptSaleCanShow || page.desktopPaymentMode === 1)
+            return
+        page.desktopPaymentMode = 1
+        // The amount field it leaves is hidden now: the checkout takes the keys it held.
+        if (page.activeTab === 0 && page.desktopAmountFocusItem && page.desktopAmountFocusItem.activeFocus)
+            page.focusRetailProductField()
+    }
+
+    onKeptSaleCanShowChanged: showKeptSale()
 
     // The Mine tab made while it is still hidden, for the settings sheet that opens over it.
     function makeMineTab() {
@@ -103,7 +117,10 @@ Item {
         if (visible)
             page.layoutShown()
     }
-    Component.onCompleted: page.layoutShown()
+    Component.onCompleted: {
+        showKeptSale()
+        page.layoutShown()
+    }
 
     // Shift+Tab on the page's first stop after the popup's place.
     Shortcut {

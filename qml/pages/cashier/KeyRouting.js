@@ -128,16 +128,20 @@ function focusCoupon(page) {
 }
 
 function toggleRetail(page) {
-    if (codePlateDialogOpen(page) || !page.offlineRetailModeActive())
+    if (codePlateDialogOpen(page))
         return false
+    if (!page.offlineRetailModeActive())
+        return page.explainRetailUnavailable("F6")
     prepareShortcut(page)
     page.selectDesktopPaymentMode(page.desktopPaymentMode === 0 ? 1 : 0)
     return true
 }
 
 function focusRetail(page) {
-    if (codePlateDialogOpen(page) || !page.offlineRetailModeActive())
+    if (codePlateDialogOpen(page))
         return false
+    if (!page.offlineRetailModeActive())
+        return page.explainRetailUnavailable("hotkey")
     prepareShortcut(page)
     page.selectDesktopPaymentMode(1)
     return true

@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import MerloApp
 import "PaymentFlow.js" as PaymentFlow
+import "retail"
 
 // The narrow layout's collect tab: the amount card with its keypad and payment buttons, or the
 // QR panel while a merchant QR payment is open.
@@ -28,6 +29,7 @@ Flickable {
     readonly property alias posRow: posRow
     readonly property alias couponButton: couponButton
     readonly property alias qrPanel: qrPanel
+    readonly property alias keptSaleNotice: keptSaleNotice
     // The keypad is one Tab stop, the key last moved to with the arrows; Tab leaves the keypad.
     property int keypadStop: 0
     // In a short window the payment buttons lie below the fold: the keyboard reaching one scrolls it
@@ -129,6 +131,14 @@ Flickable {
         y: 12
         width: tab.width - 24
         spacing: 12
+
+        KeptCounterSaleNotice {
+            id: keptSaleNotice
+
+            Layout.fillWidth: true
+            Layout.preferredHeight: implicitHeight
+            page: tab.page
+        }
 
         Rectangle {
             id: amountCard

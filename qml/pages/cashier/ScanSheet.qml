@@ -163,10 +163,16 @@ Popup {
             page.announce(failureMessage)
     }
 
-    // The cashier has checked that the customer was not charged: the unknown payment is let go and
-    // the sheet takes a fresh code (the old one is not sent again by a stray Return).
+    // The cashier says the customer was not charged; the page asks first, as everywhere an unknown
+    // outcome is set aside.
     function recollectAfterCheck() {
-        if (!outcomeUnknown || !page.dismissUnknownPayment())
+        if (outcomeUnknown)
+            page.askSetAsideUnknownPayment(recollectButton, null, recollectAfterSetAside)
+    }
+
+    // Set aside: the sheet takes a fresh code (the old one is not sent again by a stray Return).
+    function recollectAfterSetAside() {
+        if (!opened)
             return
         // The emptied field's caret and text events, and the rows that show again, would reach a
         // screen reader before the field's focus and move it there in silence: as at the login's

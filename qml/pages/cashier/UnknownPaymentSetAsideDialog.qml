@@ -4,19 +4,27 @@ import QtQuick.Layouts
 import MerloApp
 import "../../components/UnknownOutcomes.js" as UnknownOutcomes
 
-// Asks before an unknown payment is set aside from the collect tab: once set aside, a late push of
-// its amount is a payment of its own and no longer settles it, so the cashier says it was checked.
+// Asks before an unknown outcome is set aside, wherever the cashier does it: the collect tab's
+// payment (panel or scan sheet) or the counter sale. Once set aside, a late push or order for it no
+// longer settles it, so the cashier says it was checked, with the amount in view.
 Popup {
     id: dialog
 
     required property CashierPage page
-    // What takes the keyboard once the payment is set aside.
+    // "payment": the collect tab's payment; "counterSale": the product checkout's pay.
+    property string kind: "payment"
+    // What takes the keyboard once the outcome is set aside.
     property Item landing: null
+    // Run after the set-aside in place of the landing, when the asking screen has its own next step.
+    property var afterSetAside: null
+    readonly property bool counterSale: kind === "counterSale"
     readonly property string title: qsTr("已核实未扣款")
-    // "有一笔 X 元的收款结果未知，…": the payment it sets aside, named by its amount.
-    readonly property string unknownText: UnknownOutcomes.text(page.paymentControllerObject(), null)
+    // "有一笔 X 元的收款结果未知，…": the outcome it sets aside, named by its amount.
+    readonly property string unknownText: counterSale ? UnknownOutcomes.text(null, page.zelController())
+                                                      : UnknownOutcomes.text(page.paymentControllerObject(), null)
     readonly property string message: (unknownText.length > 0 ? unknownText + "。" : "")
-                                      + qsTr("确认已核实顾客未扣款？放下后，这笔收款的到账不再计入本笔。")
+                                      + (counterSale ? qsTr("确认已核实顾客未扣款？放下后，这笔商品收款不再查询结果。")
+                                                     : qsTr("确认已核实顾客未扣款？放下后，这笔收款的到账不再计入本笔。"))
     readonly property alias cancelButton: cancelButton
     readonly property alias confirmButton: confirmButton
     property QtObject accessibility: PopupAccessibility {
@@ -30,17 +38,29 @@ Popup {
         onReleased: dialog.page.closeTopOverlayForBack()
     }
 
-    function ask(after) {
+    function ask(what, after, then) {
+        kind = what
         landing = after
+        afterSetAside = then || null
         open()
     }
 
-    // The same step as the scan sheet's "已核实未扣款，重新收款": the outcome is let go and the amount
-    // takes the keyboard for the next payment.
+    // Settled meanwhile (its push, a lookup): nothing is left to set aside.
+    onUnknownTextChanged: {
+        if (unknownText.length === 0 && opened)
+            close()
+    }
+
     function confirm() {
         const after = landing
+        const then = afterSetAside
+        const counter = counterSale
         close()
-        if (page.dismissUnknownPayment() && after)
+        if (!(counter ? page.retailDismissPaymentUnknown() : page.dismissUnknownPayment()))
+            return
+        if (then)
+            then()
+        else if (after)
             after.forceActiveFocus(Qt.OtherFocusReason)
     }
 
@@ -62,7 +82,10 @@ Popup {
 
     // Enter answers yes: the cashier opened the question to set the payment aside.
     onOpened: confirmButton.forceActiveFocus(Qt.PopupFocusReason)
-    onClosed: landing = null
+    onClosed: {
+        landing = null
+        afterSetAside = null
+    }
 
     contentItem: FocusScope {
         implicitHeight: column.implicitHeight

@@ -637,7 +637,10 @@ Rectangle {
                 id: unknownLine
 
                 Layout.fillWidth: true
-                text: qsTr("付款结果未知，顾客可能已被扣款：请先查询付款结果，或核实顾客未扣款后重新收款")
+                // Named by its amount and time: after a restart it is all the screen has of the sale.
+                readonly property string kept: workspace.page.retailKeptSaleText()
+                text: (kept.length > 0 ? kept : qsTr("付款结果未知"))
+                      + qsTr("，顾客可能已被扣款：请先查询付款结果，或核实顾客未扣款后重新收款")
                 wrapMode: Text.Wrap
                 font.pixelSize: 16
                 font.bold: true
@@ -657,10 +660,10 @@ Rectangle {
                 text: qsTr("已核实未扣款，重新收款")
                 Accessible.name: qsTr("已核实顾客未扣款，重新收款")
                 enabled: !workspace.page.retailPaymentBusy
-                onClicked: {
-                    if (workspace.page.retailDismissPaymentUnknown())
-                        Qt.callLater(workspace.focusAfterCart)
-                }
+                // Asks first, with the amount, as every set-aside of an unknown outcome does.
+                onClicked: workspace.page.askSetAsideCounterSale(null, function () {
+                    Qt.callLater(workspace.focusAfterCart)
+                })
                 Keys.onPressed: function (event) {
                     // Keys not taken here go on to the item itself.
                     event.accepted = false

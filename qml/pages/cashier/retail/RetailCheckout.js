@@ -198,9 +198,18 @@ function centsOf(value) {
     return typeof value === "number" && isFinite(value) && value >= 0 ? Math.round(value) : -1
 }
 
+// A pay kept unknown through a restart has no cart left: its amount is the one quoted when it went
+// out. -1 when the cart is there, or no sale is kept, or none was quoted.
+function keptAmountCents(page) {
+    if (page.retailCartItems.length > 0 || !Flow.paymentUnknown(page))
+        return -1
+    const kept = Number(Flow.controller(page).zelRetailUnknownAmountCents)
+    return isFinite(kept) && kept >= 0 ? kept : -1
+}
+
 function quoteAmountCents(page) {
     if (page.retailCartItems.length === 0)
-        return 0
+        return Math.max(0, keptAmountCents(page))
     const quoted = centsOf(Values.firstValue(page.retailQuote, ["amountCents", "totalAmountCents"], undefined))
     return quoted >= 0 ? quoted : Flow.fallbackTotalCents(page)
 }
@@ -218,7 +227,7 @@ function balanceAmountCents(page) {
 
 function payableAmountCents(page) {
     if (page.retailCartItems.length === 0)
-        return 0
+        return Math.max(0, keptAmountCents(page))
     const payable = centsOf(page.retailQuote.payableCents)
     return payable >= 0 ? payable : quoteAmountCents(page)
 }

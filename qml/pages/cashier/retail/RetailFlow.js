@@ -22,21 +22,79 @@ function modeSelected(page) {
     return page.activeTab === 0 && page.desktopPaymentMode === 1 && modeActive(page)
 }
 
+// The counter sale kept unknown as the cashier reads it: "有一笔 X 元的商品收款结果未知（when 发起）";
+// empty while none is.
+function keptSaleText(page) {
+    const zel = controller(page)
+    if (!zel || zel.zelRetailPaymentUnknown !== true)
+        return ""
+    const named = Values.textOf(zel.zelRetailUnknownPaymentText)
+    const at = zel.zelRetailUnknownStartedAt
+    if (!(at instanceof Date) || isNaN(at.getTime()))
+        return named
+    return named + qsTr("（%1 发起）").arg(Qt.formatDateTime(at, "yyyy-MM-dd HH:mm:ss"))
+}
+
+// What the counter sale lacks before its checkout opens, first missing first: [what the kept sale's
+// lookup needs, what the checkout says without one]; null when nothing is missing but the store.
+function missingForCheckout(page) {
+    const signedIn = controller(page).zelAuthenticated === true
+    // A kept sale's lookup goes to the store platform: its sign-in is named first.
+    if (!signedIn && paymentUnknown(page))
+        return [qsTr("登录Zelmart后查询结果"), qsTr("商品收银需要先登录Zelmart账号")]
+    if (!settingEnabled(page))
+        return [qsTr("在通用设置中启用商品收银后查询结果"), qsTr("请先在通用设置中启用商品收银")]
+    if (!signedIn)
+        return [qsTr("登录Zelmart后查询结果"), qsTr("商品收银需要先登录Zelmart账号")]
+    if (page.desktopMode !== true)
+        return [qsTr("窗口放宽到 900 像素后在商品收银查询结果"), qsTr("商品收银需要窗口宽度至少 900 像素")]
+    return null
+}
+
+// The collect tab's notice of a kept sale while its checkout is not on screen: the sale, that the
+// customer may have been charged, and what the lookup needs.
+function keptSaleNoticeText(page) {
+    const kept = keptSaleText(page)
+    if (kept.length === 0 || modeSelected(page))
+        return ""
+    const missing = missingForCheckout(page)
+    const need = missing ? missing[0]
+                         : page.zelRetailStoreId().length === 0 ? qsTr("选择Zelmart门店后在商品收银查询结果")
+                                                                : qsTr("按F6到商品收银查询结果")
+    return kept + qsTr("，顾客可能已被扣款：") + need
+}
+
+// Says what the checkout needs before it opens, naming a kept sale with it, and takes the cashier
+// to the sign-in or the store picker; false when it can open.
+function refusedOpening(page) {
+    const missing = missingForCheckout(page)
+    if (missing === null)
+        return !page.ensureZelStoreForPurpose("retail")
+    const kept = keptSaleText(page)
+    page.showVisibleNotice(kept.length > 0 ? kept + "，" + missing[0] : missing[1])
+    if (controller(page).zelAuthenticated !== true && (settingEnabled(page) || kept.length > 0))
+        page.openZelAccountSheet()
+    return true
+}
+
+// F6 (or the global key) where the checkout cannot open: it says why rather than nothing. False
+// when the counter sale is off and no sale is kept: the key is then not the counter sale's.
+function explainUnavailable(page, source) {
+    const kept = paymentUnknown(page)
+    if (!kept && !settingEnabled(page))
+        return false
+    console.info("Counter sale not opened source=" + source + " storePlatform="
+                 + (controller(page).zelAuthenticated === true ? "signed-in" : "signed-out")
+                 + " wide=" + (page.desktopMode === true) + " keptUnknown=" + kept)
+    if (!refusedOpening(page))
+        selectMode(page, 1)
+    return true
+}
+
 function selectMode(page, mode) {
     const target = Number(mode) === 1 ? 1 : 0
-    if (target === 1) {
-        if (!settingEnabled(page)) {
-            page.showVisibleNotice(qsTr("请先在通用设置中启用商品收银"))
-            return
-        }
-        if (controller(page).zelAuthenticated !== true) {
-            page.showVisibleNotice(qsTr("商品收银需要先登录Zelmart账号"))
-            page.openZelAccountSheet()
-            return
-        }
-        if (!page.ensureZelStoreForPurpose("retail"))
-            return
-    }
+    if (target === 1 && refusedOpening(page))
+        return
     page.desktopPaymentMode = target
     if (target === 1) {
         page.focusRetailProductField()

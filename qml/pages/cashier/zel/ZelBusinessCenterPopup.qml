@@ -182,7 +182,15 @@ Popup {
                 ChoiceBox {
                     id: statusBox
 
-                    Layout.preferredWidth: popup.page.desktopMode ? 180 : 132
+                    // Never narrower than its longest choice: in a narrow window the search field
+                    // beside it gives up the width instead ("全…" told nothing).
+                    // Laid out as a Text lays it out: font metrics alone miss the fallback font the
+                    // Chinese labels are drawn in.
+                    readonly property real widestLabel: statusProbe.implicitWidth
+                    // The box's own padding, then the text's (as contentItem below sets it).
+                    Layout.minimumWidth: Math.ceil(widestLabel) + leftPadding + rightPadding + 12 + indicator.width + 4
+                                         + 1
+                    Layout.preferredWidth: Math.max(popup.page.desktopMode ? 180 : 132, Layout.minimumWidth)
                     Layout.preferredHeight: 48
                     model: popup.filters
                     textRole: "label"
@@ -198,6 +206,19 @@ Popup {
                         currentIndex = Qt.binding(function () {
                             return ZelBusiness.statusFilterIndex(popup.page.zelBusinessTab, popup.page.zelBusinessStatus)
                         })
+                    }
+
+                    // The longest choice, never shown.
+                    Text {
+                        id: statusProbe
+
+                        visible: false
+                        font: statusBox.font
+                        text: popup.filters.reduce(function (longest, filter) {
+                            const label = String(filter.label)
+                            return label.length > longest.length ? label : longest
+                        }, "")
+                        Accessible.ignored: true
                     }
 
                     // Drawn like the text fields beside it rather than in the style's grey.

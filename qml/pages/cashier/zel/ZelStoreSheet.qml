@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import MerloApp
 import "ZelStores.js" as ZelStores
+import "../PageValues.js" as Values
 
 // Lets the merchant choose the store-platform store that serves a purpose
 // (order query or product checkout); the page decides what the choice starts.
@@ -25,7 +26,11 @@ Popup {
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
     padding: 0
     width: page.desktopMode ? Math.min(page.width - 220, 620) : page.width
-    height: page.desktopMode ? Math.min(page.height - 160, 560) : Math.min(page.height - 34, 620)
+    // Over the narrow page's header lie the floating window and, for a while, its bubble: the
+    // sheet, rising from the bottom, stops below them so that its close button stays free.
+    readonly property real clearTop: page.desktopMode ? 0
+        : Values.topClearOf([page.floatWindowArea, page.floatNoticeArea], 0, page.width, page.height / 3)
+    height: page.desktopMode ? Math.min(page.height - 160, 560) : Math.min(page.height - Math.max(34, clearTop), 620)
     x: page.desktopMode ? Math.round((page.width - width) / 2) : 0
     y: page.desktopMode ? Math.round((page.height - height) / 2) : page.height - height
 

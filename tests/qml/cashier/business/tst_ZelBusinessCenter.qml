@@ -153,6 +153,42 @@ BusinessFixture {
 
     // The closed detail still follows the window's size: after it showed a record's rows and was
     // closed, the window takes the counters' sizes, and the record opens again with its rows.
+    // In a narrow window the status filter shows its choice whole, on each tab: the search field
+    // beside it gives up the width.
+    function test_statusFilterWholeWhenNarrow_data() {
+        const table = []
+        for (const size of [Qt.size(860, 700), Qt.size(800, 600)]) {
+            for (const tab of [0, 1, 2])
+                table.push({ tag: size.width + "x" + size.height + " tab " + tab, size: size, tab: tab })
+        }
+        return table
+    }
+
+    function test_statusFilterWholeWhenNarrow(data) {
+        signIn()
+        answer("GET", afterSalesPath, { records: [] })
+        answer("GET", appointmentsPath, { records: [] })
+        answer("GET", refundsPath, { records: [] })
+        const page = makePage()
+        const restore = Qt.size(page.Window.window.width, page.Window.window.height)
+        try {
+            resizePageAndWindow(page, data.size)
+            const centre = openCenter(page, data.tab)
+            const box = centre.statusBox
+            waitForRendering(box)
+            for (let i = 0; i < box.count; ++i) {
+                box.currentIndex = i
+                waitForRendering(box)
+                const shown = box.contentItem
+                verify(!shown.truncated, "\"" + box.displayText + "\" cut at " + box.width + " px")
+            }
+            const search = centre.searchField
+            verify(search.width >= 120, "the search field keeps " + search.width + " px")
+        } finally {
+            resizePageAndWindow(page, restore)
+        }
+    }
+
     function test_resizeAfterClosing() {
         signIn()
         const record = { refundNo: "RF-2", orderNo: "ZO-2", amount: "3.00", status: "success" }

@@ -157,6 +157,44 @@ PromptTestCase {
         tryVerify(function () { return !overlay.isOpen }, 5000)
     }
 
+    // The store chooser rises from the bottom of the narrow page: under a window manager on an
+    // 860 x 700 and an 800 x 600 screen, neither its corner nor its close button lies under the
+    // floating window docked in the page's header.
+    function test_storeChooserLeavesTheWindowFree_data() {
+        return [{ tag: "860x700", width: 860, height: 700 }, { tag: "800x600", width: 800, height: 600 }]
+    }
+
+    function test_storeChooserLeavesTheWindowFree(data) {
+        const titleBar = 24
+        const window = testCase.Window.window
+        windowSize = { width: window.width, height: window.height }
+        window.width = data.width
+        window.height = data.height - titleBar
+        tryCompare(window, "width", data.width)
+        const page = createTemporaryObject(pageComponent, testCase, { width: data.width, height: data.height - titleBar })
+        verify(page)
+        verify(!page.desktopMode)
+        const screen = { x: 0, y: 0, width: data.width, height: data.height, availableX: 0, availableY: 0,
+                         availableWidth: data.width, availableHeight: data.height }
+        const dock = FloatPlacement.defaultDock(screen, 60, 60, 10, false, titleBar)
+        const floatRect = { x: dock.x, y: dock.y - titleBar, width: 60, height: 60 }
+        page.floatWindowArea = Qt.rect(floatRect.x, floatRect.y, floatRect.width, floatRect.height)
+        const overlay = page.zelStoreSheet
+        overlay.open()
+        tryVerify(function () { return overlay.isOpen }, 5000, "the chooser opens")
+        const sheet = overlay.item
+        waitForRendering(sheet.contentItem)
+        const at = sheet.contentItem.parent.mapToItem(page, 0, 0)
+        const shown = { x: at.x, y: at.y, width: sheet.width, height: sheet.height }
+        verify(shown.height > data.height / 2, "still the page's lower part: " + JSON.stringify(shown))
+        verify(!intersects(shown, floatRect), "the chooser " + JSON.stringify(shown) + " under the window "
+               + JSON.stringify(floatRect))
+        verify(sheet.closeButton.visible)
+        compare(controlsUnder(sheet.contentItem, page, floatRect, []), [], "under the window " + JSON.stringify(floatRect))
+        overlay.close()
+        tryVerify(function () { return !overlay.isOpen }, 5000)
+    }
+
     // The window's size before a test changed it.
     property var windowSize: null
 

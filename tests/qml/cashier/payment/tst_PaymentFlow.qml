@@ -861,7 +861,8 @@ PromptTestCase {
         const tab = createTemporaryObject(paymentTabComponent, testCase).tab
         tab.height = data.height
         compare(tab.topPanelHeight, data.row)
-        compare(tab.paymentPanel.height, data.row)
+        // The tab's column is laid out on its next polish.
+        tryCompare(tab.paymentPanel, "height", data.row)
     }
 
     function test_screenshots_data() {

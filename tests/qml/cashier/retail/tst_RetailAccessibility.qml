@@ -145,8 +145,10 @@ RetailFixture {
         tryVerify(function () { return workspace.confirmButton.activeFocus }, 5000)
         waitForFrame(workspace)
         compare(workspace.unknownLine.Accessible.role, Accessible.AlertMessage)
-        compare(workspace.unknownLine.Accessible.name,
-                "付款结果未知，顾客可能已被扣款：请先查询付款结果，或核实顾客未扣款后重新收款")
+        // Named by its amount and start, then what to do.
+        const line = workspace.unknownLine.Accessible.name
+        verify(line.startsWith("有一笔 2.00 元的商品收款结果未知（")
+               && line.endsWith(" 发起），顾客可能已被扣款：请先查询付款结果，或核实顾客未扣款后重新收款"), line)
         verify(announced("网络中断或超时，付款结果未知：请先查询付款结果，核实顾客是否已扣款，再决定是否重新收款"),
                "the unknown outcome is spoken")
         const stops = collectReachable(workspace, [])
@@ -165,7 +167,20 @@ RetailFixture {
         verify(workspace.confirmButton.activeFocus)
         keyClick(Qt.Key_Tab)
 
+        // It asks first: Escape keeps the sale in doubt, Return on the question sets it aside.
         keyClick(Qt.Key_Return)
+        const question = page.unknownSetAsideDialog.item
+        tryCompare(question, "opened", true)
+        keyClick(Qt.Key_Escape)
+        tryCompare(question, "visible", false)
+        verify(page.retailPaymentOutcomeUnknown())
+        tryVerify(function () { return workspace.unknownDismissButton.activeFocus }, 5000)
+        // Space: the page's clock stands still here, and a second Return on one button within its
+        // repeat guard is taken for a bounce.
+        keyClick(Qt.Key_Space)
+        tryCompare(question, "opened", true)
+        keyClick(Qt.Key_Return)
+        tryCompare(question, "visible", false)
         verify(!page.retailPaymentOutcomeUnknown())
         compare(page.retailMessage, "已核实顾客未扣款，可重新收款")
         tryVerify(function () { return workspace.codeField.activeFocus }, 5000, "the next code goes to the field")

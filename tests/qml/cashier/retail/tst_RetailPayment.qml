@@ -55,6 +55,42 @@ RetailFixture {
         verify(last !== sent[0])
     }
 
+    // Setting a lost pay aside asks first, as the collect tab's does, with the amount: Escape keeps
+    // the outcome, Return sets it aside. Left as a restart leaves it (no cart), the checkout still
+    // reads the amount the pay went out for.
+    function test_set_aside_asks_first_with_the_amount() {
+        const page = retailPage()
+        quoted(page)
+        const workspace = workspaceOf(page)
+        losePayAnswer("drop")
+        verify(!page.retailSubmitPay("134567890123456789"))
+        verify(page.retailPaymentOutcomeUnknown())
+        page.retailCartItems = []
+        waitForRendering(workspace)
+        compare(workspace.amounts.orderAmountLabel.text, "订单金额 ¥12.50")
+        compare(workspace.amounts.payableLabel.text, "待支付 ¥12.50")
+        verify(workspace.unknownLine.text.indexOf("有一笔 12.50 元的商品收款结果未知（") === 0, workspace.unknownLine.text)
+
+        const button = workspace.unknownDismissButton
+        button.forceActiveFocus(Qt.TabFocusReason)
+        keyClick(Qt.Key_Space)
+        const question = page.unknownSetAsideDialog.item
+        verify(question, "the set-aside asks")
+        tryCompare(question, "opened", true)
+        verify(question.message.indexOf("有一笔 12.50 元的商品收款结果未知。") === 0, question.message)
+        keyClick(Qt.Key_Escape)
+        tryCompare(question, "visible", false)
+        verify(page.retailPaymentOutcomeUnknown(), "Escape keeps the outcome")
+        tryVerify(function () { return button.activeFocus }, 5000, "the keys go back to the step")
+        keyClick(Qt.Key_Space)
+        tryCompare(question, "opened", true)
+        keyClick(Qt.Key_Return)
+        tryCompare(question, "visible", false)
+        verify(!page.retailPaymentOutcomeUnknown())
+        compare(page.retailMessage, "已核实顾客未扣款，可重新收款")
+        compare(requestCount(payPath), 1)
+    }
+
     // The platform may have charged the customer when the answer to a pay is not its own: the
     // checkout says the outcome is unknown and stays as it was sent, under its key, and neither
     // the code field's Return, a wedge scanner's code nor the confirm button charges again. The

@@ -413,9 +413,25 @@ PromptTestCase {
         verify(sheet.failureLine.activeFocus, "the words, not a button, have the keys")
         verify(!sheet.manualField.visible)
 
-        // The cashier has checked the customer's phone: the next code is charged.
+        // The cashier has checked the customer's phone. The step asks first, with the amount, as
+        // the panel's does: Escape keeps the outcome, Return sets it aside and the next code is charged.
         verify(sheet.recollectButton.visible)
-        mouseClick(sheet.recollectButton)
+        sheet.recollectButton.forceActiveFocus(Qt.TabFocusReason)
+        keyClick(Qt.Key_Space)
+        const question = page.unknownSetAsideDialog.item
+        verify(question, "the set-aside asks")
+        tryCompare(question, "opened", true)
+        verify(question.message.indexOf("有一笔 8.00 元的收款结果未知") === 0, question.message)
+        keyClick(Qt.Key_Escape)
+        tryCompare(question, "visible", false)
+        compare(paymentController.stateText, "状态未知", "Escape keeps the outcome")
+        verify(sheet.opened)
+        tryVerify(function () { return sheet.recollectButton.activeFocus }, 5000, "the keys go back to the step")
+        keyClick(Qt.Key_Space)
+        tryCompare(question, "opened", true)
+        keyClick(Qt.Key_Return)
+        tryCompare(question, "visible", false)
+        compare(paymentController.stateText, "未支付")
         tryVerify(function () { return sheet.manualField.activeFocus }, 5000)
         compare(sheet.manualField.text, "")
         verify(!sheet.failureLine.visible)
@@ -913,6 +929,42 @@ PromptTestCase {
             page.width = restore.width
             page.height = restore.height
         }
+    }
+
+    // Two offers beside an unknown outcome in a 900-wide window: the payment panel keeps its keypad
+    // rows whole and the order list keeps room for its rows; what does not fit scrolls.
+    function test_twoOffersLeaveTheKeypadAndTheListTheirRoom_data() {
+        // The page's stores remember handled orders for the whole run: orders of their own.
+        return [{ tag: "900x600", width: 900, height: 600, orders: [9411, 9412] },
+                { tag: "900x700", width: 900, height: 700, orders: [9421, 9422] }]
+    }
+
+    function test_twoOffersLeaveTheKeypadAndTheListTheirRoom(data) {
+        const page = logInWithTerminal()
+        loseThePaymentAnswer(page)
+        for (const order of data.orders)
+            fakeBackend.pushText(paidFrame("n-offer-" + order, order, "WX"))
+        tryCompare(paymentController.lostAnswerCandidates, "length", 2)
+        atSize(page, data.width, data.height, function () {
+            const parts = unknownOutcomeParts(page)
+            const tab = page.shellContent.paymentTab
+            tryCompare(parts.candidates.repeater, "count", 2)
+            for (let frame = 0; frame < 3; ++frame)
+                waitForRendering(page)
+            const panel = tab.paymentPanel
+            for (let i = 0; i < panel.keypadKeys.count; ++i) {
+                const key = panel.keypadKeys.itemAt(i)
+                verify(key.height >= 28, "key " + key.text + " is " + key.height + " high")
+            }
+            verify(tab.homeOrdersPanel.height >= tab.ordersMinimumHeight,
+                   "the order list is " + tab.homeOrdersPanel.height + " high")
+            // The list's rows are reached by scrolling the tab, not cut off below it.
+            tab.contentY = tab.contentHeight - tab.height
+            waitForRendering(page)
+            const list = tab.homeOrdersPanel.mapToItem(page, 0, 0, tab.homeOrdersPanel.width, tab.homeOrdersPanel.height)
+            verify(list.y + list.height <= data.height + 1, "the list ends at " + (list.y + list.height))
+            tab.contentY = 0
+        })
     }
 
     // Runs body(page) with the window and the page at the given size, the test's size again after.
