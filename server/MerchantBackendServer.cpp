@@ -64,6 +64,44 @@ ServerReply ServerReply::gatewayTimeout()
     return page;
 }
 
+void ServerReply::writeWhole(ReplyConnection& connection, const ServerReply& reply)
+{
+    connection.writeStatusLine(reply.status);
+    for (const auto& header : reply.headers)
+        connection.writeHeader(header.first, header.second);
+    connection.writeHeader("Content-Type", reply.contentType);
+    connection.writeHeader("Content-Length", QByteArray::number(reply.body.size()));
+    connection.writeBody(reply.body);
+}
+
+void ReplyConnection::writeStatusLine(int status)
+{
+    m_responder.writeStatusLine(static_cast<QHttpServerResponder::StatusCode>(status));
+    m_responder.writeHeader("Date", m_date);
+}
+
+void ReplyConnection::writeHeader(const QByteArray& name, const QByteArray& value)
+{
+    m_responder.writeHeader(name, value);
+}
+
+void ReplyConnection::writeBody(const QByteArray& bytes)
+{
+    m_responder.writeBody(bytes);
+}
+
+void ReplyConnection::close()
+{
+    if (QTcpSocket* socket = m_responder.socket())
+        socket->disconnectFromHost();
+}
+
+void ReplyConnection::abort()
+{
+    if (QTcpSocket* socket = m_responder.socket())
+        socket->abort();
+}
+
 ServerReply ServerReply::json(const QJsonValue& value, int status, int delayMs)
 {
     ServerReply reply;
@@ -100,31 +138,12 @@ MerchantBackendServer::MerchantBackendServer(QObject* parent)
         handle(recorded, [this, shared, socket](const ServerReply& reply) {
             if (!socket || socket->state() != QAbstractSocket::ConnectedState)
                 return; // the client gave up while the reply was delayed
-            if (reply.closeConnection) {
-                socket->abort();
-                return;
-            }
             // Every answer states the backend's time, as a real HTTP server's does.
-            shared->writeStatusLine(static_cast<QHttpServerResponder::StatusCode>(reply.status));
-            shared->writeHeader("Date", httpDate(nowMs()));
-            if (reply.stallHalfway) {
-                shared->writeHeader("Content-Type", reply.contentType);
-                shared->writeHeader("Content-Length", QByteArray::number(reply.body.size()));
-                shared->writeBody(reply.body.left(reply.body.size() / 2));
-                return;
-            }
-            if (reply.cutUnlengthed) {
-                shared->writeHeader("Content-Type", reply.contentType);
-                shared->writeHeader("Connection", "close");
-                shared->writeBody(reply.body.left(reply.body.size() / 2));
-                socket->disconnectFromHost();
-                return;
-            }
-            for (const auto& header : reply.headers)
-                shared->writeHeader(header.first, header.second);
-            shared->writeHeader("Content-Type", reply.contentType);
-            shared->writeHeader("Content-Length", QByteArray::number(reply.body.size()));
-            shared->writeBody(reply.body);
+            ReplyConnection connection(*shared, httpDate(nowMs()));
+            if (reply.write)
+                reply.write(connection, reply);
+            else
+                ServerReply::writeWhole(connection, reply);
         });
     });
 
@@ -171,7 +190,7 @@ bool MerchantBackendServer::start(quint16 httpPort, quint16 webSocketPort)
 
 qint64 MerchantBackendServer::nowMs() const
 {
-    return QDateTime::currentMSecsSinceEpoch() + m_clockOffsetMs;
+    return QDateTime::currentMSecsSinceEpoch();
 }
 
 QUrl MerchantBackendServer::baseUrl() const

@@ -631,7 +631,7 @@ private slots:
 
     void terminalLoadNetworkFailure()
     {
-        backend().setRoute("GET", terminalRoute, FakeReply { 200, QByteArray(), "application/json", 0, true, {} });
+        backend().setRoute("GET", terminalRoute, FakeReply::closedConnection());
         auto controller = makeController();
         QVERIFY(!controller->loadTerminals());
         QVERIFY(!controller->errorMessage().isEmpty());
@@ -987,7 +987,7 @@ private slots:
     {
         auto controller = controllerWithTerminal();
         QVERIFY(startWaitingPayment(*controller, 500));
-        backend().setRoute("POST", barcodeRoute, FakeReply { 200, QByteArray(), "application/json", 0, true, {} });
+        backend().setRoute("POST", barcodeRoute, FakeReply::closedConnection());
         QSignalSpy succeeded(controller.get(), &PaymentController::paymentSucceeded);
         MessageCapture capture(paymentCategory);
 
