@@ -53,7 +53,11 @@ private:
     ServerReply createPayment(const ServerRequest& request, const QString& kind);
     ServerReply answerRefund(const ServerRequest& request);
     void settleLater(qint64 orderId, int delayMs);
-    void push(QJsonObject notice);
+    // Pushes to every connected station and keeps the notice for those that subscribe again; how
+    // many stations got it now.
+    int push(QJsonObject notice);
+    // "POST /__admin/push": a payment notice pushed by hand is a payment of the day, settled now.
+    ServerReply pushByHand(const ServerRequest& request);
     // A verification, to every connected station, as the backend's group-buy notice.
     void pushGroupBuy(const QJsonObject& record);
     QJsonObject pushAnswer(const QJsonObject& message);
