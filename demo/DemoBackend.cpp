@@ -561,6 +561,12 @@ ServerReply DemoBackend::pushByHand(const ServerRequest& request)
     }
     if (order->status != DemoOrder::Pending && order->status != DemoOrder::Paid)
         return refused(QStringLiteral(u"订单已退款或已失败"));
+    // The same payment again is the backend delivering its notice once more: the same notify id.
+    for (auto it = m_notices.crbegin(); order->status == DemoOrder::Paid && it != m_notices.crend(); ++it) {
+        if (idOf(it->value(QStringLiteral("id"))) == id
+            && it->value(QStringLiteral("status")).toInt() == DemoOrder::Paid)
+            return answer(send(*it), id);
+    }
     m_day->settle(*order, now());
     const int delivered = push(m_day->paymentNotice(*order));
     emit paymentSettled(id);
@@ -575,8 +581,14 @@ int DemoBackend::push(QJsonObject notice)
     m_notices.append(notice);
     if (m_notices.size() > keptNotices)
         m_notices.removeFirst();
+    return send(notice);
+}
+
+int DemoBackend::send(const QJsonObject& notice)
+{
     const QJsonObject frame { { QStringLiteral("_type"), QStringLiteral("orderNotify") },
-        { QStringLiteral("_requestId"), QStringLiteral("demo-%1").arg(m_lastNotifyId) },
+        { QStringLiteral("_requestId"),
+            QStringLiteral("demo-%1-%2").arg(idOf(notice.value(QStringLiteral("notifyId")))).arg(++m_sends) },
         { QStringLiteral("data"), notice } };
     return m_server.pushText(QString::fromUtf8(QJsonDocument(frame).toJson(QJsonDocument::Compact)));
 }

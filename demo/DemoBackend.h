@@ -56,6 +56,8 @@ private:
     // Pushes to every connected station and keeps the notice for those that subscribe again; how
     // many stations got it now.
     int push(QJsonObject notice);
+    // Sends a notice as it stands to every connected station.
+    int send(const QJsonObject& notice);
     // "POST /__admin/push": a payment notice pushed by hand is a payment of the day, settled now.
     ServerReply pushByHand(const ServerRequest& request);
     // A verification, to every connected station, as the backend's group-buy notice.
@@ -73,5 +75,6 @@ private:
     QString m_password;
     QList<QJsonObject> m_notices;
     qint64 m_lastNotifyId = 0;
+    int m_sends = 0;
     int m_payDelayMs = 5000;
 };

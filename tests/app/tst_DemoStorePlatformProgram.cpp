@@ -225,6 +225,28 @@ private slots:
         QCOMPARE(ordersOf(c().zelHistoryJson()).size(), before + (!keyKnown && error.isEmpty() ? 1 : 0));
     }
 
+    // The counter sale is returned once and joins the refund records.
+    void returnTheCounterSale()
+    {
+        const QString items = uR"([{"productId":"p-cola","quantity":1}])"_s;
+        QVERIFY2(
+            c().refundZelRetailOrder(u"ZC-DEMO-0001"_s, items, u"350"_s, QString()), qPrintable(c().errorMessage()));
+        QCOMPARE(objectOf(c().zelBusinessActionJson())[u"amount"_s].toString(), u"3.50"_s);
+        QVERIFY(!c().refundZelRetailOrder(u"ZC-DEMO-0001"_s, items, u"350"_s, QString()));
+        QCOMPARE(c().errorMessage(), u"该订单已退货"_s);
+        QVERIFY(c().fetchZelRefunds());
+        const QJsonArray refunds = objectOf(c().zelRefundsJson())[u"records"_s].toArray();
+        QCOMPARE(refunds.size(), 1);
+        QCOMPARE(refunds.at(0)[u"orderNo"_s].toString(), u"ZC-DEMO-0001"_s);
+        // The order shows the return in the list.
+        QVERIFY2(c().fetchZelOrders(), qPrintable(c().errorMessage()));
+        const QJsonObject order = listedOrder(c().zelHistoryJson(), u"ZC-DEMO-0001"_s);
+        QCOMPARE(order[u"status"_s].toString(), u"partial_refunded"_s);
+        QCOMPARE(order[u"statusText"_s].toString(), u"部分退货"_s);
+        QCOMPARE(order[u"refundedAmount"_s].toString(), u"3.50"_s);
+        QCOMPARE(order[u"refundOrders"_s].toArray().size(), 1);
+    }
+
     // A sale made at the station is an order of the day: listed with its lines, paid once the
     // customer confirms, and returnable.
     void counterSaleJoinsTheDay()
@@ -250,28 +272,6 @@ private slots:
         QCOMPARE(objectOf(c().zelSelectedOrderJson())[u"orderNo"_s].toString(), sale);
         QVERIFY2(c().refundZelRetailOrder(sale, QString(), QString(), QString()), qPrintable(c().errorMessage()));
         QCOMPARE(objectOf(c().zelBusinessActionJson())[u"amount"_s].toString(), u"7.50"_s);
-    }
-
-    // The counter sale is returned once and joins the refund records.
-    void returnTheCounterSale()
-    {
-        const QString items = uR"([{"productId":"p-cola","quantity":1}])"_s;
-        QVERIFY2(
-            c().refundZelRetailOrder(u"ZC-DEMO-0001"_s, items, u"350"_s, QString()), qPrintable(c().errorMessage()));
-        QCOMPARE(objectOf(c().zelBusinessActionJson())[u"amount"_s].toString(), u"3.50"_s);
-        QVERIFY(!c().refundZelRetailOrder(u"ZC-DEMO-0001"_s, items, u"350"_s, QString()));
-        QCOMPARE(c().errorMessage(), u"该订单已退货"_s);
-        QVERIFY(c().fetchZelRefunds());
-        const QJsonArray refunds = objectOf(c().zelRefundsJson())[u"records"_s].toArray();
-        QCOMPARE(refunds.size(), 1);
-        QCOMPARE(refunds.at(0)[u"orderNo"_s].toString(), u"ZC-DEMO-0001"_s);
-        // The order shows the return in the list.
-        QVERIFY2(c().fetchZelOrders(), qPrintable(c().errorMessage()));
-        const QJsonObject order = listedOrder(c().zelHistoryJson(), u"ZC-DEMO-0001"_s);
-        QCOMPARE(order[u"status"_s].toString(), u"partial_refunded"_s);
-        QCOMPARE(order[u"statusText"_s].toString(), u"部分退货"_s);
-        QCOMPARE(order[u"refundedAmount"_s].toString(), u"3.50"_s);
-        QCOMPARE(order[u"refundOrders"_s].toArray().size(), 1);
     }
 };
 

@@ -829,8 +829,11 @@ private slots:
             QCOMPARE(answer[u"code"_s].toInt(), 0);
             QCOMPARE(answer[u"delivered"_s].toInt(), stationConnected ? 1 : 0);
         }
-        if (stationConnected)
-            QVERIFY(!s.noticeOf(orderId, 1).isEmpty());
+        if (stationConnected) {
+            QTRY_COMPARE(s.notices.size(), 2);
+            QCOMPARE(s.notices.at(0), s.notices.at(1));
+            QCOMPARE(qint64(s.notices.at(0)[u"id"_s].toDouble()), orderId);
+        }
 
         int listed = 0;
         for (const QJsonValue& order : call(s, "GET", u"transaction/list"_s).second[u"data"_s][u"list"_s].toArray())
@@ -854,13 +857,12 @@ private slots:
         const QJsonArray backlog = QJsonDocument::fromJson(received.first().first().toString().toUtf8())
                                        .object()[u"data"_s][u"orderList"_s]
                                        .toArray();
-        QVERIFY(!backlog.isEmpty());
-        for (const QJsonValue& notice : backlog) {
-            QCOMPARE(qint64(notice[u"id"_s].toDouble()), orderId);
-            QCOMPARE(notice[u"amount"_s].toDouble(), 12.5);
-            QCOMPARE(notice[u"status"_s].toInt(), 1);
-            QVERIFY(qint64(notice[u"notifyId"_s].toDouble()) > askFrom);
-        }
+        // The repeat was the same notice delivered again, not a second payment.
+        QCOMPARE(backlog.size(), 1);
+        QCOMPARE(qint64(backlog.first()[u"id"_s].toDouble()), orderId);
+        QCOMPARE(backlog.first()[u"amount"_s].toDouble(), 12.5);
+        QCOMPARE(backlog.first()[u"status"_s].toInt(), 1);
+        QVERIFY(qint64(backlog.first()[u"notifyId"_s].toDouble()) > askFrom);
     }
 
     // Stopped while a station is still connected, the demo starts again at once on the same ports.
