@@ -954,7 +954,7 @@ private slots:
         QFETCH(int, kind);
         QFETCH(bool, reachable);
         QFETCH(PaymentController::PaymentState, expected);
-        const FakeReply dropped { 200, QByteArray(), "application/json", 0, true, {} };
+        const FakeReply dropped = FakeReply::closedConnection();
         const QString route = kind == 0 ? barcodeRoute : kind == 1 ? qrRoute : lakalaRoute;
         backend().setRoute("POST", route, dropped);
 
@@ -1395,7 +1395,7 @@ private slots:
     {
         auto controller = controllerWithTerminal();
         QVERIFY(startWaitingPayment(*controller));
-        const FakeReply dropped { 200, QByteArray(), "application/json", 0, true, {} };
+        const FakeReply dropped = FakeReply::closedConnection();
         backend().setRoute("POST", syncRoute(9001), dropped);
         backend().setRoute("GET", detailRoute(9001), dropped);
         MessageCapture capture(paymentCategory);

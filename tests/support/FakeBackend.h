@@ -52,6 +52,13 @@ struct FakeReply : ServerReply {
     }
     ~FakeReply() = default;
 
+    // The core's answers, as scripted replies.
+    static FakeReply json(const QJsonValue& value, int status = 200, int delayMs = 0)
+    {
+        return ServerReply::json(value, status, delayMs);
+    }
+    static FakeReply gatewayTimeout() { return ServerReply::gatewayTimeout(); }
+
     // A connection closed once the request is in, before any answer byte.
     static FakeReply closedConnection()
     {
