@@ -98,7 +98,8 @@ DemoBackend::DemoBackend(MerchantBackendServer& server, Clock clock, QObject* pa
     , m_password(QString::fromLatin1(DemoAccount::password))
 {
     m_day = std::make_unique<DemoDay>(now());
-    m_server.enableAdminRoutes();
+    m_server.setHandler(
+        "POST", QStringLiteral("/__admin/push"), [this](const ServerRequest& request) { return pushByHand(request); });
     m_server.setPushAnswer([this](const QJsonObject& message) { return pushAnswer(message); });
     installAccount();
     installPayments();
@@ -526,7 +527,52 @@ ServerReply DemoBackend::answerDynamic(const ServerRequest& request)
     return ok();
 }
 
-void DemoBackend::push(QJsonObject notice)
+ServerReply DemoBackend::pushByHand(const ServerRequest& request)
+{
+    const QString text = QString::fromUtf8(request.body).trimmed();
+    const QJsonObject frame = QJsonDocument::fromJson(text.toUtf8()).object();
+    const QJsonObject data = frame.value(QStringLiteral("data")).toObject();
+    const auto answer = [](int delivered, qint64 orderId = 0) {
+        QJsonObject body { { QStringLiteral("code"), 0 }, { QStringLiteral("delivered"), delivered } };
+        if (orderId > 0)
+            body.insert(QStringLiteral("id"), orderId);
+        return ServerReply::json(body);
+    };
+    if (text.isEmpty())
+        return ServerReply::json(
+            QJsonObject { { QStringLiteral("code"), 400 }, { QStringLiteral("delivered"), 0 } }, 400);
+    // Another kind of frame goes out as it came.
+    if (frame.value(QStringLiteral("_type")).toString() != QLatin1String("orderNotify")
+        || data.value(QStringLiteral("status")).toInt() != DemoOrder::Paid)
+        return answer(m_server.pushText(text));
+
+    // A payment is an order of the day, as every payment the backend pushes: listed, with its
+    // detail, in the backlog of a station that subscribes again, and pushed in the backend's words.
+    const qint64 id = idOf(data.value(QStringLiteral("id")));
+    const qint64 cents = centsOf(data.value(QStringLiteral("amount")));
+    DemoOrder* order = m_day->order(id);
+    if (id <= 0 || (!order && cents <= 0))
+        return refused(QStringLiteral(u"支付通知缺少订单号或金额"));
+    if (!order) {
+        const QString method = data.value(QStringLiteral("paymentMethod")).toString().trimmed();
+        order = &m_day->createOrder(id, cents, method.isEmpty() ? QStringLiteral("wechat") : method, now());
+        order->cashier = QString::fromLatin1(DemoAccount::account);
+    }
+    if (order->status != DemoOrder::Pending && order->status != DemoOrder::Paid)
+        return refused(QStringLiteral(u"订单已退款或已失败"));
+    // The same payment again is the backend delivering its notice once more: the same notify id.
+    for (auto it = m_notices.crbegin(); order->status == DemoOrder::Paid && it != m_notices.crend(); ++it) {
+        if (idOf(it->value(QStringLiteral("id"))) == id
+            && it->value(QStringLiteral("status")).toInt() == DemoOrder::Paid)
+            return answer(send(*it), id);
+    }
+    m_day->settle(*order, now());
+    const int delivered = push(m_day->paymentNotice(*order));
+    emit paymentSettled(id);
+    return answer(delivered, id);
+}
+
+int DemoBackend::push(QJsonObject notice)
 {
     // Notify ids grow with the clock, as the backend's do, and never repeat.
     m_lastNotifyId = std::max(m_lastNotifyId + 1, QDateTime::currentMSecsSinceEpoch());
@@ -534,10 +580,16 @@ void DemoBackend::push(QJsonObject notice)
     m_notices.append(notice);
     if (m_notices.size() > keptNotices)
         m_notices.removeFirst();
+    return send(notice);
+}
+
+int DemoBackend::send(const QJsonObject& notice)
+{
     const QJsonObject frame { { QStringLiteral("_type"), QStringLiteral("orderNotify") },
-        { QStringLiteral("_requestId"), QStringLiteral("demo-%1").arg(m_lastNotifyId) },
+        { QStringLiteral("_requestId"),
+            QStringLiteral("demo-%1-%2").arg(idOf(notice.value(QStringLiteral("notifyId")))).arg(++m_sends) },
         { QStringLiteral("data"), notice } };
-    m_server.pushText(QString::fromUtf8(QJsonDocument(frame).toJson(QJsonDocument::Compact)));
+    return m_server.pushText(QString::fromUtf8(QJsonDocument(frame).toJson(QJsonDocument::Compact)));
 }
 
 void DemoBackend::pushGroupBuy(const QJsonObject& record)

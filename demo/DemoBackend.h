@@ -53,7 +53,13 @@ private:
     ServerReply createPayment(const ServerRequest& request, const QString& kind);
     ServerReply answerRefund(const ServerRequest& request);
     void settleLater(qint64 orderId, int delayMs);
-    void push(QJsonObject notice);
+    // Pushes to every connected station and keeps the notice for those that subscribe again; how
+    // many stations got it now.
+    int push(QJsonObject notice);
+    // Sends a notice as it stands to every connected station.
+    int send(const QJsonObject& notice);
+    // "POST /__admin/push": a payment notice pushed by hand is a payment of the day, settled now.
+    ServerReply pushByHand(const ServerRequest& request);
     // A verification, to every connected station, as the backend's group-buy notice.
     void pushGroupBuy(const QJsonObject& record);
     QJsonObject pushAnswer(const QJsonObject& message);
@@ -69,5 +75,6 @@ private:
     QString m_password;
     QList<QJsonObject> m_notices;
     qint64 m_lastNotifyId = 0;
+    int m_sends = 0;
     int m_payDelayMs = 5000;
 };

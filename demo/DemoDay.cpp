@@ -247,8 +247,13 @@ DemoOrder* DemoDay::order(qint64 id)
 
 DemoOrder& DemoDay::createOrder(qint64 amountCents, const QString& method, const QDateTime& now)
 {
+    return createOrder(nextOrderId(), amountCents, method, now);
+}
+
+DemoOrder& DemoDay::createOrder(qint64 id, qint64 amountCents, const QString& method, const QDateTime& now)
+{
     DemoOrder order;
-    order.id = nextOrderId();
+    order.id = id;
     order.amountCents = amountCents;
     order.method = method;
     order.createdAt = now;

@@ -122,6 +122,8 @@ public:
     DemoOrder* order(qint64 id);
     // A new order waiting for its customer.
     DemoOrder& createOrder(qint64 amountCents, const QString& method, const QDateTime& now);
+    // The same under an id the backend was given (a payment it hears of from outside the station).
+    DemoOrder& createOrder(qint64 id, qint64 amountCents, const QString& method, const QDateTime& now);
     void settle(DemoOrder& order, const QDateTime& now);
     // The refund, or the refusal text when the order cannot take it.
     std::optional<DemoRefund> refund(

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Sends one test payment notice through the demo backend that scripts/run.sh
-# started; the backend forwards it on the push channel to the subscribed station.
+# started. The backend takes it as a payment of its day, settled now (listed, with
+# its detail), pushes it to the connected stations and keeps it for a station that
+# subscribes again.
 #   scripts/push-demo.sh [amount] [order-id]
 # amount in yuan (default 12.50); without an order id a fresh one is made. Sending
 # the same order id again shows that the station announces and prints it once.
@@ -58,10 +60,14 @@ if ! answer="$(curl -sS --max-time 10 -X POST -H 'Content-Type: application/json
   echo "push-demo: no demo backend on 127.0.0.1:$port (start one with scripts/run.sh)" >&2
   exit 1
 fi
+if ! [[ "$answer" =~ \"code\":0[,}] ]]; then
+  echo "push-demo: payment refused: $answer" >&2
+  exit 1
+fi
 delivered="$(sed -n 's/.*"delivered":\([0-9]*\).*/\1/p' <<<"$answer")"
 echo "push-demo: order $order_id amount $amount delivered to ${delivered:-0} station(s)"
 if [ "${delivered:-0}" = "0" ]; then
-  echo "push-demo: no station is subscribed yet (log in with the demo account first)" >&2
-  exit 1
+  echo "push-demo: no station is connected now; the payment joins the demo's day (the order list shows it)"
+  echo "push-demo:   and a station that comes back with a payment of unknown outcome begun before it is offered it"
 fi
 echo "push-demo: send the same order again with: scripts/push-demo.sh $amount $order_id"

@@ -2,8 +2,10 @@
 # Builds the station and starts it. Without NORVALY_API_BASE_URL it first starts
 # the demo merchant backend (demo/, a business day in memory) and points the
 # station at it; the demo prints a receipt for every payment notice and refund,
-# as PDF files when this machine has no printer queue. A second run while a
-# station runs starts nothing new.
+# as PDF files when this machine has no printer queue. The demo backend keeps
+# running when the station quits, as a real backend does, and the next run uses
+# it again (scripts/stop-demo.sh ends it; a rebuilt one replaces it). A second
+# run while a station runs starts nothing new.
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -46,39 +48,61 @@ if [ -n "$(cmake --build "$build" --target "${targets[@]}" -- -n 2>/dev/null \
 fi
 cmake --build "$build" --parallel "$build_jobs" --target "${targets[@]}"
 
-backend_pid=""
-cleanup() { if [ -n "$backend_pid" ]; then kill "$backend_pid" 2>/dev/null || true; fi; }
-trap cleanup EXIT
-
 if [ -z "${NORVALY_API_BASE_URL:-}" ]; then
   mkdir -p "$data"
   # Below the ports the system hands to outgoing connections (32768 and up): a closed client
   # connection keeps its port for a minute, and the demo could not listen there after a restart.
   port="${NORVALY_DEMO_PORT:-27180}"
-  env_file="$(mktemp)"
   # The demo store platform (Zelmart) runs beside it unless another one is named.
-  store_args=()
-  if [ -z "${NORVALY_STORE_PLATFORM_URL:-}" ]; then store_args=(--store-platform-port "$((port + 2))"); fi
+  demo_args=(--http-port "$port" --ws-port "$((port + 1))")
+  if [ -z "${NORVALY_STORE_PLATFORM_URL:-}" ]; then demo_args+=(--store-platform-port "$((port + 2))"); fi
   # So does the demo reminder service.
-  if [ -z "${NORVALY_REMINDERS_URL:-}" ]; then store_args+=(--reminders-port "$((port + 3))"); fi
-  "$build/bin/demo_backend" --http-port "$port" --ws-port "$((port + 1))" --env-file "$env_file" \
-    "${store_args[@]}" >"$data/demo_backend.log" 2>&1 &
-  backend_pid=$!
-  for _ in $(seq 50); do
-    [ -s "$env_file" ] && break
-    kill -0 "$backend_pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  if [ ! -s "$env_file" ]; then
-    rm -f "$env_file"
-    echo "run: the demo backend did not start (port $port to $((port + 3)) taken?); see $data/demo_backend.log" >&2
-    exit 1
+  if [ -z "${NORVALY_REMINDERS_URL:-}" ]; then demo_args+=(--reminders-port "$((port + 3))"); fi
+  # What it was started with: its arguments and the customer's pay delay it read then.
+  demo_started_with="${demo_args[*]} pay-delay=${NORVALY_DEMO_PAY_DELAY_MS:-}"
+  # The running demo backend, when there is one: its pid, the arguments it was started with and the
+  # addresses it wrote. It outlives the station, so a payment made while the station is closed and
+  # a counter sale kept through a restart meet the same day again.
+  demo_state="$data/demo_backend.state"
+  env_file="$data/demo_backend.env"
+  demo_pid=""
+  if [ -f "$demo_state" ]; then
+    demo_pid="$(sed -n 1p "$demo_state")"
+    if ! [[ "$demo_pid" =~ ^[0-9]+$ ]] || ! kill -0 "$demo_pid" 2>/dev/null \
+      || [ "$(cat "/proc/$demo_pid/comm" 2>/dev/null)" != "demo_backend" ]; then
+      demo_pid=""
+    elif [ "$(sed -n 2p "$demo_state")" != "$demo_started_with" ] || [ "$build/bin/demo_backend" -nt "$demo_state" ] \
+      || [ ! -s "$env_file" ]; then
+      echo "run: the demo backend was started otherwise or rebuilt; starting it again (its day starts over)"
+      kill "$demo_pid" 2>/dev/null || true
+      for _ in $(seq 50); do kill -0 "$demo_pid" 2>/dev/null || break; sleep 0.1; done
+      demo_pid=""
+    fi
+  fi
+  if [ -n "$demo_pid" ]; then
+    echo "run: using the demo backend that is still running (pid $demo_pid; its day goes on)"
+  else
+    rm -f "$env_file" "$demo_state"
+    # Its own session, so that neither the terminal's Ctrl+C nor its closing ends it with the station.
+    setsid "$build/bin/demo_backend" "${demo_args[@]}" --env-file "$env_file" >>"$data/demo_backend.log" 2>&1 \
+      </dev/null &
+    demo_pid=$!
+    for _ in $(seq 50); do
+      [ -s "$env_file" ] && break
+      kill -0 "$demo_pid" 2>/dev/null || break
+      sleep 0.1
+    done
+    if [ ! -s "$env_file" ]; then
+      kill "$demo_pid" 2>/dev/null || true
+      echo "run: the demo backend did not start (port $port to $((port + 3)) taken?); see $data/demo_backend.log" >&2
+      exit 1
+    fi
+    printf '%s\n%s\n' "$demo_pid" "$demo_started_with" >"$demo_state"
   fi
   set -a
   # shellcheck disable=SC1090
   . "$env_file"
   set +a
-  rm -f "$env_file"
 
   # The demo prints every payment notice and refund; settings saved in the station still win.
   export NORVALY_PRINT_NOTIFY_ENABLED="${NORVALY_PRINT_NOTIFY_ENABLED:-1}"
@@ -103,6 +127,7 @@ if [ -z "${NORVALY_API_BASE_URL:-}" ]; then
   echo "run:   the code 130000000000000000 is refused (余额不足)"
   echo "run:   Zelmart demo store platform at $NORVALY_STORE_PLATFORM_URL: demo / demo1234, two stores"
   echo "run:   test payment: scripts/push-demo.sh 12.50   (posts to http://127.0.0.1:$port/__admin/push)"
+  echo "run:   the demo backend stays up after the station quits (pid $demo_pid); scripts/stop-demo.sh ends it"
   echo "run:   receipts:     $receipts"
 fi
 echo "run: log in $data/logs; settings in $config/NorvalyTillmoroPro/config.json;"

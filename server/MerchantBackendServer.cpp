@@ -66,6 +66,45 @@ ServerReply ServerReply::gatewayTimeout()
     return page;
 }
 
+void ServerReply::writeWhole(ReplyConnection& connection, const ServerReply& reply)
+{
+    connection.writeStatusLine(reply.status);
+    for (const auto& header : reply.headers)
+        connection.writeHeader(header.first, header.second);
+    connection.writeHeader("Content-Type", reply.contentType);
+    connection.writeHeader("Content-Length", QByteArray::number(reply.body.size()));
+    connection.writeBody(reply.body);
+}
+
+void ReplyConnection::writeStatusLine(int status)
+{
+    m_responder.writeStatusLine(static_cast<QHttpServerResponder::StatusCode>(status));
+    if (!m_date.isEmpty())
+        m_responder.writeHeader("Date", m_date);
+}
+
+void ReplyConnection::writeHeader(const QByteArray& name, const QByteArray& value)
+{
+    m_responder.writeHeader(name, value);
+}
+
+void ReplyConnection::writeBody(const QByteArray& bytes)
+{
+    m_responder.writeBody(bytes);
+}
+
+void ReplyConnection::close()
+{
+    if (QTcpSocket* socket = m_responder.socket())
+        socket->disconnectFromHost();
+}
+
+void ReplyConnection::abort()
+{
+    if (QTcpSocket* socket = m_responder.socket())
+        socket->abort();
+}
+
 ServerReply ServerReply::json(const QJsonValue& value, int status, int delayMs)
 {
     ServerReply reply;
@@ -102,34 +141,15 @@ MerchantBackendServer::MerchantBackendServer(QObject* parent)
         handle(recorded, [this, shared, socket](const ServerReply& reply) {
             if (!socket || socket->state() != QAbstractSocket::ConnectedState)
                 return; // the client gave up while the reply was delayed
-            if (reply.closeConnection) {
-                socket->abort();
-                return;
-            }
-            // Every answer states the backend's time, as a real HTTP server's does.
-            shared->writeStatusLine(static_cast<QHttpServerResponder::StatusCode>(reply.status));
+            // Every answer states the backend's time, as a real HTTP server's does, unless it is a
+            // page that carries its own.
             const bool ownDate = std::any_of(reply.headers.cbegin(), reply.headers.cend(),
                 [](const auto& header) { return header.first.compare("Date", Qt::CaseInsensitive) == 0; });
-            if (!ownDate)
-                shared->writeHeader("Date", httpDate(m_answerDate ? m_answerDate(nowMs()) : nowMs()));
-            if (reply.stallHalfway) {
-                shared->writeHeader("Content-Type", reply.contentType);
-                shared->writeHeader("Content-Length", QByteArray::number(reply.body.size()));
-                shared->writeBody(reply.body.left(reply.body.size() / 2));
-                return;
-            }
-            if (reply.cutUnlengthed) {
-                shared->writeHeader("Content-Type", reply.contentType);
-                shared->writeHeader("Connection", "close");
-                shared->writeBody(reply.body.left(reply.body.size() / 2));
-                socket->disconnectFromHost();
-                return;
-            }
-            for (const auto& header : reply.headers)
-                shared->writeHeader(header.first, header.second);
-            shared->writeHeader("Content-Type", reply.contentType);
-            shared->writeHeader("Content-Length", QByteArray::number(reply.body.size()));
-            shared->writeBody(reply.body);
+            ReplyConnection connection(*shared, ownDate ? QByteArray() : httpDate(answerDateMs()));
+            if (reply.write)
+                reply.write(connection, reply);
+            else
+                ServerReply::writeWhole(connection, reply);
         });
     });
 
@@ -176,7 +196,7 @@ bool MerchantBackendServer::start(quint16 httpPort, quint16 webSocketPort)
 
 qint64 MerchantBackendServer::nowMs() const
 {
-    return QDateTime::currentMSecsSinceEpoch() + m_clockOffsetMs;
+    return QDateTime::currentMSecsSinceEpoch();
 }
 
 QUrl MerchantBackendServer::baseUrl() const

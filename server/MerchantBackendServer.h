@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 class QHttpServer;
 class QWebSocket;
@@ -35,24 +36,49 @@ struct ServerRequest {
     QString queryValue(const QString& key) const { return QUrlQuery(query).queryItemValue(key, QUrl::FullyDecoded); }
 };
 
-// The answer of one route, and the ways its exchange can end short of a whole answer.
+class QHttpServerResponder;
+
+// The connection one answer goes out on, for a reply that writes its exchange itself.
+class ReplyConnection {
+public:
+    ReplyConnection(QHttpServerResponder& responder, QByteArray date)
+        : m_responder(responder)
+        , m_date(std::move(date))
+    {
+    }
+    // The status line, then the server's Date header, as every answer starts.
+    void writeStatusLine(int status);
+    void writeHeader(const QByteArray& name, const QByteArray& value);
+    void writeBody(const QByteArray& bytes);
+    // Ends the connection once what was written has gone out.
+    void close();
+    // Drops the connection at once; nothing more goes out.
+    void abort();
+
+private:
+    QHttpServerResponder& m_responder;
+    QByteArray m_date;
+};
+
+// The answer of one route.
 struct ServerReply {
+    using Writer = std::function<void(ReplyConnection& connection, const ServerReply& reply)>;
+
     int status = 200;
     QByteArray body;
     QByteArray contentType = "application/json";
     int delayMs = 0;
-    bool closeConnection = false; // drops the connection instead of answering
-    // Extra response headers, e.g. a redirect's Location; a Date here replaces the backend's, as a
-    // proxy's or portal's own page carries its own clock.
-    QList<QPair<QByteArray, QByteArray>> headers;
-    bool stallHalfway = false; // sends the status line and half the body, then holds the connection open
-    // Sends the status line without a Content-Length and half the body, then closes the connection:
-    // a body whose end only the close marks, cut short.
-    bool cutUnlengthed = false;
+    QList<QPair<QByteArray, QByteArray>> headers; // extra response headers, e.g. a redirect's Location; a Date
+    // here replaces the backend's, as a proxy's or portal's own page carries its own clock
+    // Writes the exchange in place of the whole answer (status line, headers, body with its length);
+    // empty for the whole answer.
+    Writer write;
 
     static ServerReply json(const QJsonValue& value, int status = 200, int delayMs = 0);
     // A proxy's own page when the backend behind it took too long: not the backend's envelope.
     static ServerReply gatewayTimeout();
+    // The whole answer, as a reply without its own writer goes out.
+    static void writeWhole(ReplyConnection& connection, const ServerReply& reply);
 };
 
 // The merchant backend's server core, served by the demo and scripted by the tests: a JSON API on
@@ -96,16 +122,12 @@ public:
     // Answers every JSON object message of a push client (none is answered by default).
     void setPushAnswer(PushAnswer answer) { m_pushAnswer = std::move(answer); }
 
-    // The backend's own clock, which every HTTP answer states in its Date header: the system's
-    // clock moved by the offset, so that a test can set a backend whose clock is not the station's.
-    void setClockOffsetMs(qint64 offsetMs) { m_clockOffsetMs = offsetMs; }
-    qint64 clockOffsetMs() const { return m_clockOffsetMs; }
-    // The backend's time now, in epoch milliseconds.
-    qint64 nowMs() const;
-    // The Date each answer states, in epoch milliseconds, from the backend's time as it is written:
-    // a proxy in front that writes its own, backend nodes whose clocks disagree. Empty: the
-    // backend's time.
-    void setAnswerDate(std::function<qint64(qint64 backendMs)> date) { m_answerDate = std::move(date); }
+    // The backend's time now, in epoch milliseconds, which every HTTP answer states in its Date
+    // header: the system's clock unless a subclass keeps its own.
+    virtual qint64 nowMs() const;
+    // The Date an answer states, in epoch milliseconds: the backend's time unless a subclass states
+    // another (a proxy in front that writes its own, nodes whose clocks disagree).
+    virtual qint64 answerDateMs() const { return nowMs(); }
     // A time as an answer's Date header states it: "Sun, 06 Nov 1994 08:49:37 GMT".
     static QByteArray httpDate(qint64 epochMs);
 
@@ -133,8 +155,6 @@ private:
     QHash<QString, DeferredHandler> m_routes; // "METHOD path"
     DeferredHandler m_fallback;
     PushAnswer m_pushAnswer;
-    qint64 m_clockOffsetMs = 0;
-    std::function<qint64(qint64)> m_answerDate;
     quint16 m_httpPort = 0;
     quint16 m_webSocketPort = 0;
 };

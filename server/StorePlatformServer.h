@@ -60,8 +60,10 @@ public:
     // "ZELMC_DEMO…" with a balance, rights cards by mobile number, a quote with the member's price,
     // payments that settle on their first poll (one per idempotency key: a pay sent again under its
     // key answers with that key's order and charges nothing again), quick products and restocks.
-    // The customer code demoRetailLostAnswerCode is charged at once and its answer lost to a
-    // gateway's timeout page; the pay sent again under its key answers with the order, paid.
+    // A pay without a customer code is refused unless the member's balance covers it, so a pay
+    // sent again without its code under a key never seen here makes no order. Each sale joins the
+    // day's orders. The customer code demoRetailLostAnswerCode is charged at once and its answer
+    // lost to a gateway's timeout page; the pay sent again under its key answers with the order, paid.
     void installDemoRetail();
     static constexpr const char* demoRetailLostAnswerCode = "138999999999999999";
     // The demo's after-sales: a refund request and a message, an appointment, and one paid order
@@ -165,7 +167,13 @@ private:
     ServerReply demoRetailLookup(const ServerRequest& request) const;
     ServerReply demoRetailQuote(const ServerRequest& request) const;
     ServerReply demoRetailPay(const ServerRequest& request);
-    QHash<QString, QJsonObject> m_demoRetailByKey; // idempotency key -> order
+    QHash<QString, QString> m_demoRetailByKey; // idempotency key -> order number
+    // A counter sale of the day, listed with the day's orders and returnable; paid at once or on
+    // its first poll.
+    void keepDemoCounterSale(const QString& orderNo, const QJsonArray& lines, qint64 amountCents, bool paid);
+    void settleDemoCounterSale(const QString& orderNo);
+    QJsonObject demoCounterSale(const QString& orderNo) const;
+    void routeDemoCounterRefund(const QString& orderNo);
     // The demo's after-sales, appointments and refunds.
     QJsonArray m_demoAfterSales;
     QJsonArray m_demoAppointments;

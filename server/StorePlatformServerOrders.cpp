@@ -8,6 +8,8 @@
 #include <QJsonDocument>
 #include <QUrlQuery>
 
+#include <algorithm>
+
 namespace {
 
 QString demoOrderYuan(qint64 cents)
@@ -110,17 +112,20 @@ void StorePlatformServer::installWholeDemo()
 
 void StorePlatformServer::installDemoOrders()
 {
-    // Paid earlier today, so the station's "today" range finds them.
+    // Paid earlier today and before now, so the station's "today" range finds them: the counter sale
+    // last, at 10:30 or a minute ago, whichever came first, the ticket orders spaced before it.
     const QDateTime now = QDateTime::currentDateTime();
-    const QDateTime morning(now.date(), QTime(9, 30));
-    const QDateTime paidAt = morning < now ? morning : now.addSecs(-600);
+    const QDateTime dayStart(now.date(), QTime(0, 0));
+    const QDateTime last = std::max(dayStart, std::min(QDateTime(now.date(), QTime(10, 30)), now.addSecs(-60)));
+    const qint64 step = std::min<qint64>(1200, dayStart.secsTo(last) / 3);
+    const QDateTime paidAt = last.addSecs(-3 * step);
     m_demoOrders = QJsonArray { demoTicketOrder(QStringLiteral("ZO-DEMO-0801"), QStringLiteral("818DEMO00000801"),
                                     QStringLiteral("双人下午茶套餐"), 2, 0, 3990, paidAt),
         demoTicketOrder(QStringLiteral("ZO-DEMO-0802"), QStringLiteral("818DEMO00000802"), QStringLiteral("精致洗车"),
-            3, 1, 6800, paidAt.addSecs(1200)),
+            3, 1, 6800, paidAt.addSecs(step)),
         demoTicketOrder(QStringLiteral("ZO-DEMO-0803"), QStringLiteral("818DEMO00000803"), QStringLiteral("KTV小包"), 1,
-            0, 16800, paidAt.addSecs(2400)) };
-    const QString counterPaid = paidAt.addSecs(3600).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+            0, 16800, paidAt.addSecs(2 * step)) };
+    const QString counterPaid = demoTimeText(last);
     m_demoOrders.append(QJsonObject { { QStringLiteral("id"), QStringLiteral("ZC-DEMO-0001") },
         { QStringLiteral("orderNo"), QStringLiteral("ZC-DEMO-0001") },
         { QStringLiteral("entryType"), QStringLiteral("offline") },
@@ -136,7 +141,7 @@ void StorePlatformServer::installDemoOrders()
         { QStringLiteral("paidAtText"), counterPaid }, { QStringLiteral("createdAt"), counterPaid } });
     // The washed car's first use, verified at the counter this morning.
     m_demoVerifyRecords = QJsonArray { demoVerifyRecord(QStringLiteral("ZV-DEMO-1"), m_demoOrders.at(1).toObject(), 1,
-        QString::fromLatin1(demoAccount), paidAt.addSecs(1800)) };
+        QString::fromLatin1(demoAccount), paidAt.addSecs(step * 3 / 2)) };
     m_demoRevokeRecords = QJsonArray();
     m_demoVerifySerial = 1;
 
@@ -214,13 +219,22 @@ void StorePlatformServer::installDemoOrders()
             { QStringLiteral("verifiedQuantity"), quantity } }));
     }));
 
-    // The counter sale is returned once, whole or one item; the order then shows the return.
-    route(QStringLiteral("api/open/v1/cashier/orders/ZC-DEMO-0001/refunds"),
-        checked([this](const ServerRequest& request) {
-            const qsizetype index = demoOrderIndex(QStringLiteral("id"), QStringLiteral("ZC-DEMO-0001"));
+    routeDemoCounterRefund(QStringLiteral("ZC-DEMO-0001"));
+}
+
+// A counter sale is returned once, whole or one item; the order then shows the return.
+void StorePlatformServer::routeDemoCounterRefund(const QString& orderNo)
+{
+    route(QStringLiteral("api/open/v1/cashier/orders/%1/refunds").arg(orderNo),
+        [this, orderNo](const ServerRequest& request) {
+            if (const QString problem = openRequestProblem(request); !problem.isEmpty())
+                return rejection(problem);
+            const qsizetype index = demoOrderIndex(QStringLiteral("id"), orderNo);
             QJsonObject order = m_demoOrders.at(index).toObject();
             if (!order.value(QStringLiteral("refundOrders")).toArray().isEmpty())
                 return rejection(QStringLiteral("该订单已退货"));
+            if (order.value(QStringLiteral("status")).toString() != QStringLiteral("paid"))
+                return rejection(QStringLiteral("订单未支付，不能退货"));
             const QJsonObject body = request.json();
             // Without an amount the platform refunds what was returned: the sale, or the items' part of it.
             const QJsonArray returned = body.value(QStringLiteral("items")).toArray();
@@ -252,7 +266,7 @@ void StorePlatformServer::installDemoOrders()
             order.insert(QStringLiteral("refundOrders"), QJsonArray { refund });
             m_demoOrders.replace(index, order);
             return ServerReply::json(ok(refund));
-        }));
+        });
 }
 
 QJsonObject StorePlatformServer::keepDemoRefund(QJsonObject record, const QJsonObject& body)
@@ -342,4 +356,60 @@ void StorePlatformServer::routeDemoRevoke(const QString& recordId)
                 { QStringLiteral("revokedAt"), now }, { QStringLiteral("revokedAtText"), now } });
             return ServerReply::json(ok(QJsonObject { { QStringLiteral("revokeNo"), revokeNo } }));
         });
+}
+
+void StorePlatformServer::keepDemoCounterSale(
+    const QString& orderNo, const QJsonArray& lines, qint64 amountCents, bool paid)
+{
+    QJsonArray items;
+    int quantity = 0;
+    for (const QJsonValue& line : lines) {
+        const QJsonObject object = line.toObject();
+        items.append(demoCounterItem(object.value(QStringLiteral("productId")).toString(),
+            object.value(QStringLiteral("productName")).toString(), object.value(QStringLiteral("quantity")).toInt(),
+            object.value(QStringLiteral("priceCents")).toInteger()));
+        quantity += object.value(QStringLiteral("quantity")).toInt();
+    }
+    QString name = items.isEmpty() ? QStringLiteral("线下零售") : items.at(0)[QStringLiteral("productName")].toString();
+    if (items.size() > 1)
+        name += QStringLiteral(" 等%1件").arg(items.size());
+    const QString now = demoTimeText(QDateTime::currentDateTime());
+    m_demoOrders.append(QJsonObject { { QStringLiteral("id"), orderNo }, { QStringLiteral("orderNo"), orderNo },
+        { QStringLiteral("entryType"), QStringLiteral("offline") }, { QStringLiteral("productName"), name },
+        { QStringLiteral("quantity"), quantity }, { QStringLiteral("items"), items },
+        { QStringLiteral("orderAmount"), demoOrderYuan(amountCents) },
+        { QStringLiteral("payAmount"), demoOrderYuan(amountCents) },
+        { QStringLiteral("status"), QStringLiteral("pending") },
+        { QStringLiteral("statusText"), QStringLiteral("待支付") },
+        { QStringLiteral("deliveryMode"), QStringLiteral("none") },
+        { QStringLiteral("serviceModeText"), QStringLiteral("线下收银") },
+        { QStringLiteral("verifyStatus"), QStringLiteral("none") }, { QStringLiteral("createdAt"), now } });
+    const qsizetype index = m_demoOrders.size() - 1;
+    route(QStringLiteral("api/open/v1/orders/") + orderNo, [this, index](const ServerRequest& request) {
+        if (const QString problem = openRequestProblem(request); !problem.isEmpty())
+            return rejection(problem);
+        return ServerReply::json(ok(demoOrderView(index)));
+    });
+    routeDemoCounterRefund(orderNo);
+    if (paid)
+        settleDemoCounterSale(orderNo);
+}
+
+void StorePlatformServer::settleDemoCounterSale(const QString& orderNo)
+{
+    const qsizetype index = demoOrderIndex(QStringLiteral("id"), orderNo);
+    QJsonObject order = m_demoOrders.at(index).toObject();
+    if (order.value(QStringLiteral("status")).toString() != QStringLiteral("pending"))
+        return;
+    const QString now = demoTimeText(QDateTime::currentDateTime());
+    order.insert(QStringLiteral("status"), QStringLiteral("paid"));
+    order.insert(QStringLiteral("statusText"), QStringLiteral("已支付"));
+    order.insert(QStringLiteral("paidAt"), now);
+    order.insert(QStringLiteral("paidAtText"), now);
+    m_demoOrders.replace(index, order);
+}
+
+QJsonObject StorePlatformServer::demoCounterSale(const QString& orderNo) const
+{
+    return m_demoOrders.at(demoOrderIndex(QStringLiteral("id"), orderNo)).toObject();
 }

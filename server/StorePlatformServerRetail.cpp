@@ -145,31 +145,53 @@ ServerReply StorePlatformServer::demoRetailQuote(const ServerRequest& request) c
 
 ServerReply StorePlatformServer::demoRetailPay(const ServerRequest& request)
 {
-    // A pay sent again under its key is the same payment: its order as it stands.
-    const QString key = request.json().value(QStringLiteral("idempotencyKey")).toString();
-    if (const auto known = m_demoRetailByKey.constFind(key); !key.isEmpty() && known != m_demoRetailByKey.cend())
-        return ServerReply::json(
-            ok(QJsonObject { { QStringLiteral("paid"), true }, { QStringLiteral("order"), *known } }));
-    const QString orderNo = QStringLiteral("ZR%1").arg(20260000 + ++m_demoRetailSerial);
+    const QJsonObject body = request.json();
+    // A pay sent again under its key is the same payment, looked at as a poll would: the customer
+    // has confirmed by now.
+    const QString key = body.value(QStringLiteral("idempotencyKey")).toString();
+    if (const auto known = m_demoRetailByKey.constFind(key); !key.isEmpty() && known != m_demoRetailByKey.cend()) {
+        settleDemoCounterSale(*known);
+        const QJsonObject order = demoCounterSale(*known);
+        return ServerReply::json(ok(
+            QJsonObject { { QStringLiteral("paid"), order.value(QStringLiteral("status")) == QStringLiteral("paid") },
+                { QStringLiteral("order"), order } }));
+    }
     const QJsonObject quote
         = QJsonDocument::fromJson(demoRetailQuote(request).body).object().value(QStringLiteral("data")).toObject();
-    const QString amount = QString::number(quote.value(QStringLiteral("amountCents")).toInteger() / 100.0, 'f', 2);
-    const QJsonObject order { { QStringLiteral("id"), orderNo }, { QStringLiteral("orderNo"), orderNo },
-        { QStringLiteral("status"), QStringLiteral("paid") }, { QStringLiteral("payAmount"), amount },
-        { QStringLiteral("productName"), QStringLiteral("线下零售") } };
+    const QString paymentCode = body.value(QStringLiteral("paymentCode")).toString().trimmed();
+    // What is left to pay is taken from the customer's code: without one nothing is charged. A pay
+    // sent again without its code under a key this platform never saw is one of these, and so finds
+    // no order.
+    if (paymentCode.isEmpty() && quote.value(QStringLiteral("payableCents")).toInteger() > 0)
+        return ServerReply::json(QJsonObject {
+            { QStringLiteral("code"), 400 }, { QStringLiteral("message"), QStringLiteral("缺少付款码，未扣款") } });
+    const QString orderNo = QStringLiteral("ZR%1").arg(20260000 + ++m_demoRetailSerial);
+    QJsonArray lines;
+    for (const QJsonValue& item : body.value(QStringLiteral("items")).toArray()) {
+        const QString id = item.toObject().value(QStringLiteral("productId")).toString();
+        for (const QJsonValue& value : std::as_const(m_demoProducts)) {
+            const QJsonObject product = value.toObject();
+            if (product.value(QStringLiteral("productId")).toString() == id)
+                lines.append(QJsonObject { { QStringLiteral("productId"), id },
+                    { QStringLiteral("productName"), product.value(QStringLiteral("productName")) },
+                    { QStringLiteral("quantity"), item.toObject().value(QStringLiteral("quantity")).toInt(1) },
+                    { QStringLiteral("priceCents"), product.value(QStringLiteral("priceCents")) } });
+        }
+    }
+    // The customer is charged and a proxy times out on the way back: the station never hears of it.
+    const bool lostAnswer = paymentCode == QLatin1String(demoRetailLostAnswerCode);
+    keepDemoCounterSale(orderNo, lines, quote.value(QStringLiteral("amountCents")).toInteger(), lostAnswer);
+    if (!key.isEmpty())
+        m_demoRetailByKey.insert(key, orderNo);
     // The customer confirms on the phone: the order settles on its first poll.
-    route(QStringLiteral("api/open/v1/cashier/orders/") + orderNo, [this, order](const ServerRequest& poll) {
+    route(QStringLiteral("api/open/v1/cashier/orders/") + orderNo, [this, orderNo](const ServerRequest& poll) {
         if (const QString problem = openRequestProblem(poll); !problem.isEmpty())
             return rejection(problem);
-        return ServerReply::json(
-            ok(QJsonObject { { QStringLiteral("paid"), true }, { QStringLiteral("order"), order } }));
+        settleDemoCounterSale(orderNo);
+        return ServerReply::json(ok(
+            QJsonObject { { QStringLiteral("paid"), true }, { QStringLiteral("order"), demoCounterSale(orderNo) } }));
     });
-    if (!key.isEmpty())
-        m_demoRetailByKey.insert(key, order);
-    // The customer is charged and a proxy times out on the way back: the station never hears of it.
-    if (request.json().value(QStringLiteral("paymentCode")).toString() == QLatin1String(demoRetailLostAnswerCode))
+    if (lostAnswer)
         return ServerReply::gatewayTimeout();
-    QJsonObject pending = order;
-    pending.insert(QStringLiteral("status"), QStringLiteral("pending"));
-    return ServerReply::json(ok(QJsonObject { { QStringLiteral("order"), pending } }));
+    return ServerReply::json(ok(QJsonObject { { QStringLiteral("order"), demoCounterSale(orderNo) } }));
 }

@@ -70,7 +70,7 @@ private slots:
     {
         QTest::addColumn<bool>("fileBefore");
         QTest::newRow("no file before") << false;
-        // scripts/run.sh names a file that mktemp has made, empty.
+        // A reader may have made the file first, empty.
         QTest::newRow("an empty file before") << true;
     }
     void appearsWhole()

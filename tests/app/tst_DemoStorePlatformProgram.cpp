@@ -101,6 +101,13 @@ private slots:
         QCOMPARE(records.at(0)[u"id"_s].toString(), u"ZV-DEMO-1"_s);
         QCOMPARE(records.at(0)[u"revokableQuantity"_s].toInt(), 1);
         QCOMPARE(records.at(0)[u"status"_s].toString(), u"valid"_s);
+        // Paid today, and not later than now, whatever the hour the demo started at.
+        const QDateTime now = QDateTime::currentDateTime();
+        for (const QJsonValue& order : ordersOf(c().zelHistoryJson())) {
+            const QDateTime paidAt = QDateTime::fromString(order[u"paidAt"_s].toString(), u"yyyy-MM-dd HH:mm:ss"_s);
+            QVERIFY2(paidAt.isValid() && paidAt <= now && paidAt.date() == now.date(),
+                qPrintable(order[u"orderNo"_s].toString() + u' ' + order[u"paidAt"_s].toString()));
+        }
         // The counter sale's lines carry their totals.
         const QJsonArray items = listedOrder(c().zelHistoryJson(), u"ZC-DEMO-0001"_s)[u"items"_s].toArray();
         QCOMPARE(items.size(), 2);
@@ -177,6 +184,47 @@ private slots:
         QVERIFY(other != orderNo);
     }
 
+    // A pay without the customer's code is refused unless the member's balance covers it. Sent again
+    // without its code, as a station restarted with an unknown outcome sends it, the pay finds the
+    // order of a key the platform knows and makes none for a key it never saw: one order a sale.
+    void payWithoutACode_data()
+    {
+        QTest::addColumn<QString>("memberCode");
+        QTest::addColumn<bool>("keyKnown");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("key never seen") << QString() << false << u"缺少付款码，未扣款"_s;
+        QTest::newRow("key of a sale paid by code") << QString() << true << QString();
+        QTest::newRow("member balance covers it") << u"ZELMC_DEMO01"_s << false << QString();
+    }
+
+    void payWithoutACode()
+    {
+        QFETCH(QString, memberCode);
+        QFETCH(bool, keyKnown);
+        QFETCH(QString, error);
+        const QString items = uR"([{"productId":"p-water","quantity":1}])"_s;
+        const QString key = u"codeless-"_s + QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-');
+        QString sale;
+        if (keyKnown) {
+            QVERIFY2(
+                c().payZelRetailOrder(u"demo-store-1"_s, items, QString(), false, true, u"134567890123456789"_s, key),
+                qPrintable(c().errorMessage()));
+            sale = objectOf(c().zelRetailPaymentJson())[u"order"_s][u"orderNo"_s].toString();
+            QVERIFY(!sale.isEmpty());
+        }
+        QVERIFY2(c().fetchZelOrders(), qPrintable(c().errorMessage()));
+        const qsizetype before = ordersOf(c().zelHistoryJson()).size();
+
+        QCOMPARE(
+            c().payZelRetailOrder(u"demo-store-1"_s, items, memberCode, !memberCode.isEmpty(), true, QString(), key),
+            error.isEmpty());
+        QCOMPARE(c().errorMessage(), error);
+        if (keyKnown)
+            QCOMPARE(objectOf(c().zelRetailPaymentJson())[u"order"_s][u"orderNo"_s].toString(), sale);
+        QVERIFY2(c().fetchZelOrders(), qPrintable(c().errorMessage()));
+        QCOMPARE(ordersOf(c().zelHistoryJson()).size(), before + (!keyKnown && error.isEmpty() ? 1 : 0));
+    }
+
     // The counter sale is returned once and joins the refund records.
     void returnTheCounterSale()
     {
@@ -197,6 +245,33 @@ private slots:
         QCOMPARE(order[u"statusText"_s].toString(), u"部分退货"_s);
         QCOMPARE(order[u"refundedAmount"_s].toString(), u"3.50"_s);
         QCOMPARE(order[u"refundOrders"_s].toArray().size(), 1);
+    }
+
+    // A sale made at the station is an order of the day: listed with its lines, paid once the
+    // customer confirms, and returnable.
+    void counterSaleJoinsTheDay()
+    {
+        const QString items = uR"([{"productId":"p-water","quantity":2},{"productId":"p-cola","quantity":1}])"_s;
+        QVERIFY2(c().payZelRetailOrder(
+                     u"demo-store-1"_s, items, QString(), false, true, u"134567890123456789"_s, u"joins-key"_s),
+            qPrintable(c().errorMessage()));
+        const QString sale = objectOf(c().zelRetailPaymentJson())[u"order"_s][u"orderNo"_s].toString();
+        QVERIFY2(c().fetchZelOrders(), qPrintable(c().errorMessage()));
+        QJsonObject listed = listedOrder(c().zelHistoryJson(), sale);
+        QCOMPARE(listed[u"orderAmount"_s].toString(), u"7.50"_s);
+        QCOMPARE(listed[u"items"_s].toArray().size(), 2);
+        QCOMPARE(listed[u"items"_s].toArray().at(0)[u"totalAmount"_s].toString(), u"4.00"_s);
+        QCOMPARE(listed[u"status"_s].toString(), u"pending"_s);
+
+        QVERIFY2(c().pollZelRetailPayment(sale), qPrintable(c().errorMessage()));
+        QVERIFY2(c().fetchZelOrders(), qPrintable(c().errorMessage()));
+        listed = listedOrder(c().zelHistoryJson(), sale);
+        QCOMPARE(listed[u"status"_s].toString(), u"paid"_s);
+        QVERIFY(!listed[u"paidAt"_s].toString().isEmpty());
+        QVERIFY2(c().fetchZelOrderDetail(sale), qPrintable(c().errorMessage()));
+        QCOMPARE(objectOf(c().zelSelectedOrderJson())[u"orderNo"_s].toString(), sale);
+        QVERIFY2(c().refundZelRetailOrder(sale, QString(), QString(), QString()), qPrintable(c().errorMessage()));
+        QCOMPARE(objectOf(c().zelBusinessActionJson())[u"amount"_s].toString(), u"7.50"_s);
     }
 };
 

@@ -754,7 +754,7 @@ private slots:
                     });
             }
         } else {
-            backend.setRoute("POST", barcodeRoute, FakeReply { 200, QByteArray(), "application/json", 0, true, {} });
+            backend.setRoute("POST", barcodeRoute, FakeReply::closedConnection());
         }
     }
 

@@ -801,6 +801,70 @@ private slots:
         QCOMPARE(backlogOf(1).size(), 0);
     }
 
+    // A payment pushed by hand (scripts/push-demo.sh's frame) is a payment of the day whether a
+    // station is connected or closed: listed once, with its detail, and in the backlog of a station
+    // that subscribes again from before it; the same order pushed again makes no second one.
+    void paymentPushedByHandIsAnOrderOfTheDay_data()
+    {
+        QTest::addColumn<bool>("stationConnected");
+        QTest::newRow("station connected") << true;
+        QTest::newRow("station closed") << false;
+    }
+
+    void paymentPushedByHandIsAnOrderOfTheDay()
+    {
+        QFETCH(bool, stationConnected);
+        Station s;
+        QVERIFY(stationConnected ? s.logIn() : s.started);
+        const qint64 askFrom = QDateTime::currentMSecsSinceEpoch() - 1;
+        const qint64 orderId = askFrom + 7;
+        const QJsonObject frame { { u"_type"_s, u"orderNotify"_s }, { u"_requestId"_s, u"demo-by-hand"_s },
+            { u"data"_s,
+                QJsonObject { { u"id"_s, orderId }, { u"notifyId"_s, orderId }, { u"terminalId"_s, 1001 },
+                    { u"amount"_s, 12.5 }, { u"paymentMethod"_s, u"wechat"_s }, { u"status"_s, 1 },
+                    { u"payTime"_s, DemoDay::timeText(QDateTime::currentDateTime()) } } } };
+        for (int time = 0; time < 2; ++time) {
+            const auto [status, answer] = call(s, "POST", u"__admin/push"_s, frame, false);
+            QCOMPARE(status, 200);
+            QCOMPARE(answer[u"code"_s].toInt(), 0);
+            QCOMPARE(answer[u"delivered"_s].toInt(), stationConnected ? 1 : 0);
+        }
+        if (stationConnected) {
+            QTRY_COMPARE(s.notices.size(), 2);
+            QCOMPARE(s.notices.at(0), s.notices.at(1));
+            QCOMPARE(qint64(s.notices.at(0)[u"id"_s].toDouble()), orderId);
+        }
+
+        int listed = 0;
+        for (const QJsonValue& order : call(s, "GET", u"transaction/list"_s).second[u"data"_s][u"list"_s].toArray())
+            listed += qint64(order[u"id"_s].toDouble()) == orderId ? 1 : 0;
+        QCOMPARE(listed, 1);
+        const QJsonObject detail = call(s, "GET", u"transaction/%1"_s.arg(orderId)).second;
+        QCOMPARE(detail[u"code"_s].toInt(), 0);
+        QCOMPARE(detail[u"data"_s][u"amount"_s].toDouble(), 12.5);
+        QCOMPARE(detail[u"data"_s][u"status"_s].toInt(), 1);
+
+        QWebSocket station;
+        QSignalSpy connected(&station, &QWebSocket::connected);
+        QSignalSpy received(&station, &QWebSocket::textMessageReceived);
+        station.open(s.server.webSocketUrl());
+        QVERIFY(connected.wait(5000));
+        station.sendTextMessage(QString::fromUtf8(
+            QJsonDocument(QJsonObject { { u"_type"_s, u"orderSubscribe"_s }, { u"_requestId"_s, u"back"_s },
+                              { u"lastId"_s, askFrom }, { u"terminalList"_s, QJsonArray { DemoAccount::terminalId } } })
+                .toJson(QJsonDocument::Compact)));
+        QVERIFY(received.wait(5000));
+        const QJsonArray backlog = QJsonDocument::fromJson(received.first().first().toString().toUtf8())
+                                       .object()[u"data"_s][u"orderList"_s]
+                                       .toArray();
+        // The repeat was the same notice delivered again, not a second payment.
+        QCOMPARE(backlog.size(), 1);
+        QCOMPARE(qint64(backlog.first()[u"id"_s].toDouble()), orderId);
+        QCOMPARE(backlog.first()[u"amount"_s].toDouble(), 12.5);
+        QCOMPARE(backlog.first()[u"status"_s].toInt(), 1);
+        QVERIFY(qint64(backlog.first()[u"notifyId"_s].toDouble()) > askFrom);
+    }
+
     // Stopped while a station is still connected, the demo starts again at once on the same ports.
     void restartRightAfterAStop()
     {

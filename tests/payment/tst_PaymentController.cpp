@@ -631,7 +631,7 @@ private slots:
 
     void terminalLoadNetworkFailure()
     {
-        backend().setRoute("GET", terminalRoute, FakeReply { 200, QByteArray(), "application/json", 0, true, {} });
+        backend().setRoute("GET", terminalRoute, FakeReply::closedConnection());
         auto controller = makeController();
         QVERIFY(!controller->loadTerminals());
         QVERIFY(!controller->errorMessage().isEmpty());
@@ -1008,7 +1008,7 @@ private slots:
     {
         auto controller = controllerWithTerminal();
         QVERIFY(startWaitingPayment(*controller, 500));
-        backend().setRoute("POST", barcodeRoute, FakeReply { 200, QByteArray(), "application/json", 0, true, {} });
+        backend().setRoute("POST", barcodeRoute, FakeReply::closedConnection());
         QSignalSpy succeeded(controller.get(), &PaymentController::paymentSucceeded);
         MessageCapture capture(paymentCategory);
 
@@ -1416,7 +1416,7 @@ private slots:
     {
         auto controller = controllerWithTerminal();
         QVERIFY(startWaitingPayment(*controller));
-        const FakeReply dropped { 200, QByteArray(), "application/json", 0, true, {} };
+        const FakeReply dropped = FakeReply::closedConnection();
         backend().setRoute("POST", syncRoute(9001), dropped);
         backend().setRoute("GET", detailRoute(9001), dropped);
         MessageCapture capture(paymentCategory);

@@ -1,5 +1,29 @@
 #include "FakeBackend.h"
 
+#include <QDateTime>
+
+void FakeReply::dropConnection(ReplyConnection& connection, const ServerReply&)
+{
+    connection.abort();
+}
+
+void FakeReply::stallHalfwayThrough(ReplyConnection& connection, const ServerReply& reply)
+{
+    connection.writeStatusLine(reply.status);
+    connection.writeHeader("Content-Type", reply.contentType);
+    connection.writeHeader("Content-Length", QByteArray::number(reply.body.size()));
+    connection.writeBody(reply.body.left(reply.body.size() / 2));
+}
+
+void FakeReply::cutWithoutLength(ReplyConnection& connection, const ServerReply& reply)
+{
+    connection.writeStatusLine(reply.status);
+    connection.writeHeader("Content-Type", reply.contentType);
+    connection.writeHeader("Connection", "close");
+    connection.writeBody(reply.body.left(reply.body.size() / 2));
+    connection.close();
+}
+
 FakeBackend::FakeBackend(QObject* parent)
     : MerchantBackendServer(parent)
 {
@@ -10,6 +34,11 @@ FakeBackend::FakeBackend(QObject* parent)
         if (m_recording)
             m_webSocketMessages.append(text);
     });
+}
+
+qint64 FakeBackend::nowMs() const
+{
+    return QDateTime::currentMSecsSinceEpoch() + m_clockOffsetMs;
 }
 
 QList<RecordedRequest> FakeBackend::requestsTo(const QString& path) const
@@ -27,17 +56,20 @@ void FakeBackend::filterAnswer(const RecordedRequest& request, Responder& respon
     if (m_recording)
         m_requests.append(request);
     if (m_dropNextAnswer.remove(request.path)) {
-        respond = [respond = std::move(respond)](FakeReply reply) {
+        respond = [respond = std::move(respond)](const ServerReply& answer) {
+            FakeReply reply = answer;
             reply.closeConnection = true;
             respond(reply);
         };
     } else if (m_stallNextAnswer.remove(request.path)) {
-        respond = [respond = std::move(respond)](FakeReply reply) {
+        respond = [respond = std::move(respond)](const ServerReply& answer) {
+            FakeReply reply = answer;
             reply.stallHalfway = true;
             respond(reply);
         };
     } else if (m_cutNextAnswer.remove(request.path)) {
-        respond = [respond = std::move(respond)](FakeReply reply) {
+        respond = [respond = std::move(respond)](const ServerReply& answer) {
+            FakeReply reply = answer;
             reply.cutUnlengthed = true;
             respond(reply);
         };

@@ -22,6 +22,12 @@ public:
     FakeBackend& backend() { return static_cast<FakeBackend&>(StorePlatformServer::backend()); }
     const FakeBackend& backend() const { return static_cast<const FakeBackend&>(StorePlatformServer::backend()); }
 
+    // The platform's refusal, as a scripted reply.
+    static FakeReply rejection(const QString& message, int httpStatus = 200)
+    {
+        return StorePlatformServer::rejection(message, httpStatus);
+    }
+
     // The next answers of a path, in order, whatever the request (checks are skipped).
     void scriptReply(const QString& apiPath, const FakeReply& reply);
     void scriptRejection(const QString& apiPath, const QString& message, int httpStatus = 200);
