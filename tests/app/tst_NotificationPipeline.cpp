@@ -1000,8 +1000,10 @@ private slots:
         for (int i = 0; i < answers; ++i)
             QVERIFY(m_payment->loadTerminals());
         if (gatewayPage) {
-            FakeReply page { 503, "<html><body><h1>503 Service Temporarily Unavailable</h1></body></html>", "text/html",
-                0, false, {} };
+            FakeReply page;
+            page.status = 503;
+            page.contentType = "text/html";
+            page.body = "<html><body><h1>503 Service Temporarily Unavailable</h1></body></html>";
             page.headers.append({ "Date", FakeBackend::httpDate(backend.nowMs() + 10 * minuteMs) });
             backend.setRoute("GET", u"/api/notice/latest"_s, page);
             ApiRequest request;

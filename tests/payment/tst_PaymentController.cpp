@@ -943,7 +943,7 @@ private slots:
         using State = PaymentController::PaymentState;
         // A customer code or a POS terminal may have charged once the request went out; a QR code
         // that never reached the screen was never shown to a customer.
-        const FakeReply dropped { 200, QByteArray(), "application/json", 0, true, {} };
+        const FakeReply dropped = FakeReply::closedConnection();
         QTest::newRow("code answer lost") << 0 << true << State::Unknown << dropped;
         QTest::newRow("qr answer lost") << 1 << true << State::Failed << dropped;
         QTest::newRow("pos answer lost") << 2 << true << State::Unknown << dropped;
