@@ -524,6 +524,8 @@ private slots:
         m_station.reset();
         // The customer pays while the station is closed.
         m_held.append(paid(9403, 1234));
+        // Ids one apart may run ahead of the clock: the station starts after the customer paid.
+        QTRY_VERIFY_WITH_TIMEOUT(QDateTime::currentMSecsSinceEpoch() > lastNotifyId, 1000);
         m_station = std::make_unique<KeptStation>(*m_session, *m_files, m_storePath);
         waitForSubscriptionAfter(subscriptions);
         if (QTest::currentTestFailed())
