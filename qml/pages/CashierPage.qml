@@ -368,6 +368,18 @@ Item {
         registry: overlays
         source: Qt.resolvedUrl("cashier/TransientNoticePopup.qml")
     }
+    readonly property alias startupNoticeDialog: startupNoticeDialog
+
+    // What the start found wrong with the station's files; last in the back order: it came first.
+    PageOverlay {
+        id: startupNoticeDialog
+
+        registry: overlays
+        backOrder: 400
+        blocksTabSwitch: true
+        blocksAmountKeys: true
+        source: Qt.resolvedUrl("cashier/StartupNoticeDialog.qml")
+    }
     readonly property alias loginPromptDialog: loginPromptDialog
 
     PageOverlay {

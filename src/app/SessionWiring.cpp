@@ -231,14 +231,15 @@ void SessionWiring::keepUnknownPayment()
             m_payment.noteUnknownPaymentNotKept();
             return;
         }
-        if (!m_unknownPayments->save(*kept)) {
-            qWarning().noquote() << "Unknown payment not kept: the store could not be written";
-            m_unkeptUnknown = kept;
-            m_payment.noteUnknownPaymentNotKept();
-            return;
-        }
-        m_unkeptUnknown.reset();
+        // Written off the GUI thread, a slow disk does not freeze the window; the creation's request
+        // leaves once the record is on disk. Taken as kept meanwhile, so no second write starts.
         m_keptUnknown = kept;
+        UnknownPaymentStore* store = m_unknownPayments;
+        const UnknownPayment payment = *kept;
+        const QFuture<void> settled = m_storeWrites.run<bool>([store, payment] { return store->save(payment); })
+                                          .then(this, [this, payment](bool saved) { takeKeepResult(payment, saved); });
+        if (m_payment.creationInFlight())
+            m_payment.holdCreationUntil(settled);
         return;
     }
     // Answered by the backend, settled by a notice or a query, set aside by the cashier, or replaced.
@@ -253,14 +254,36 @@ void SessionWiring::keepUnknownPayment()
                 + QLatin1StringView(
                     QMetaEnum::fromType<PaymentController::PaymentState>().valueToKey(int(m_payment.state())));
     // Kept on disk it comes back at the next start, where the cashier settles it again: nothing is lost.
-    if (!m_unknownPayments->remove(std::exchange(m_keptUnknown, std::nullopt)->account))
-        qWarning().noquote() << "Resolved unknown payment still kept: the store could not be written";
+    UnknownPaymentStore* store = m_unknownPayments;
+    const QString account = std::exchange(m_keptUnknown, std::nullopt)->account;
+    m_storeWrites.run<bool>([store, account] {
+        const bool removed = store->remove(account);
+        if (!removed)
+            qWarning().noquote() << "Resolved unknown payment still kept: the store could not be written";
+        return removed;
+    });
+}
+
+void SessionWiring::takeKeepResult(const UnknownPayment& payment, bool kept)
+{
+    if (kept || !m_keptUnknown || !sameKeptPayment(*m_keptUnknown, payment))
+        return;
+    qWarning().noquote() << "Unknown payment not kept: the store could not be written";
+    m_keptUnknown.reset();
+    m_unkeptUnknown = payment;
+    // Shown as unknown already (its answer was lost while it was written): told now; else when it is.
+    m_payment.noteUnknownPaymentNotKept();
 }
 
 void SessionWiring::restoreUnknownPayment()
 {
     if (!m_unknownPayments || !m_login.isAuthenticated() || m_payment.keptUnknownPayment())
         return;
+    // A write still under way would be read as it was before: its end is awaited.
+    if (!m_storeWrites.idle()) {
+        m_storeWrites.whenIdle(this, [this] { restoreUnknownPayment(); });
+        return;
+    }
     const std::optional<UnknownPayment> kept = m_unknownPayments->find(m_login.account());
     if (!kept)
         return;

@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QTimer>
 
+#include "core/OrderedWork.h"
 #include "payment/UnknownPaymentStore.h"
 
 #include <functional>
@@ -38,7 +39,8 @@ public:
     // What a start with a session already restored needs: its account's unknown payment, the terminal
     // check and a terminal load.
     void start();
-    // Where unknown payments are kept; not owned, may stay null (nothing is kept).
+    // Where unknown payments are kept; not owned, may stay null (nothing is kept). It is written on a
+    // thread of the wiring's own, in order, and the wiring's end waits for those writes.
     void setUnknownPaymentStore(UnknownPaymentStore* store) { m_unknownPayments = store; }
     // Joins the order controller to the session reset; not owned, may stay null.
     void setOrderController(OrderController* orders) { m_orders = orders; }
@@ -66,6 +68,8 @@ private:
     // Keeps the payment while its creation is out or its outcome unknown; forgets it once it is settled.
     void keepUnknownPayment();
     void restoreUnknownPayment();
+    // The store's word on a payment written as its creation went out.
+    void takeKeepResult(const UnknownPayment& payment, bool kept);
 
     LoginController& m_login;
     PaymentController& m_payment;
@@ -83,4 +87,6 @@ private:
     // The kept payment that is the one on screen or in flight, as last written; none while none is.
     std::optional<UnknownPayment> m_keptUnknown;
     std::optional<UnknownPayment> m_unkeptUnknown; // the one the store could not take
+    // Last: its end waits for the writes, which use the members above.
+    OrderedWork m_storeWrites;
 };

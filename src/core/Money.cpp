@@ -1,5 +1,7 @@
 #include "Money.h"
 
+#include "JsonInteger.h"
+
 #include <QLocale>
 
 #include <cmath>
@@ -135,6 +137,11 @@ qint64 yuanToCents(double yuan)
     }
     // The shortest text that reads back as the same double is the value as it was written on the wire.
     return yuanTextToCents(QString::number(yuan, 'g', QLocale::FloatingPointShortest)).value_or(0);
+}
+
+std::optional<qint64> centsValue(const QJsonValue& value)
+{
+    return jsonWholeInteger(value);
 }
 
 std::optional<qint64> yuanValueToCents(const QJsonValue& value)

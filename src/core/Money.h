@@ -24,6 +24,10 @@ qint64 yuanToCents(double yuan);
 // A JSON number or decimal text holding yuan; nothing for any other value.
 std::optional<qint64> yuanValueToCents(const QJsonValue& value);
 
+// A JSON number or integer text holding whole cents; nothing for a fraction of a cent, a figure
+// beyond 64 bits or any other value.
+std::optional<qint64> centsValue(const QJsonValue& value);
+
 // Cents as yuan text with two decimals: 5 → "0.05", -1205 → "-12.05".
 QString centsToYuanText(qint64 cents);
 

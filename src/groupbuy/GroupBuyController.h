@@ -322,6 +322,8 @@ private:
     void restoreZelRetailUnknownPay();
     void setZelRetailUnknownPay(const QJsonObject& body, qint64 amountCents = -1);
     qint64 quotedZelRetailAmountCents(const QJsonObject& payBody) const;
+    // The words of an unknown pay, with the warning that a quit loses it when it could not be kept.
+    QString zelRetailUnknownWords(const QString& words) const;
 
     QString m_zelRetailProductsJson;
     QString m_zelRetailMemberJson;
@@ -336,6 +338,7 @@ private:
     QJsonObject m_zelRetailUnknownPay;
     ZelRetailUnknownPayStore m_zelRetailUnknownStore;
     bool m_zelRetailUnknownPayRestored = false; // the kept pay came from disk, without the codes
+    bool m_zelRetailUnknownPayNotKept = false; // the store could not take the pay in doubt
     QDateTime m_zelRetailPayStartedAt; // when the last pay went out
     // The order amount of that pay as last quoted, -1 when no quote was for its cart.
     qint64 m_zelRetailUnknownAmountCents = -1;

@@ -246,7 +246,7 @@ bool GroupBuyController::payZelRetailOrder(const QString& storeId, const QString
     setRetailJson(m_zelRetailPaymentJson, retailEmptyObject, &GroupBuyController::zelRetailPaymentJsonChanged);
     // The last pay may have charged the customer: nothing more is charged until that is known.
     if (zelRetailPaymentUnknown()) {
-        setErrorMessage(retailPaymentUnknownText);
+        setErrorMessage(zelRetailUnknownWords(retailPaymentUnknownText));
         return false;
     }
     if (retailCallRefused())
@@ -266,7 +266,7 @@ bool GroupBuyController::payZelRetailOrder(const QString& storeId, const QString
     const qint64 amountCents = quotedZelRetailAmountCents(body);
     // On disk before it goes out: a crash or a quit while the platform works on it must not lose it.
     m_zelRetailPayStartedAt = QDateTime::currentDateTimeUtc();
-    m_zelRetailUnknownStore.save({ body, amountCents, m_zelRetailPayStartedAt });
+    m_zelRetailUnknownPayNotKept = !m_zelRetailUnknownStore.save({ body, amountCents, m_zelRetailPayStartedAt });
     const ApiResult result = m_repository->payZelRetailOrder(body, m_zelAccount, m_zelPassword);
     return takeZelRetailPayAnswer(result, body, false, amountCents);
 }
@@ -290,7 +290,7 @@ bool GroupBuyController::takeZelRetailPayAnswer(
         setZelRetailUnknownPay(body, amountCents);
         const QString reason
             = result.isSuccess() ? retailAnswerNamesNoOrderText : apiErrorText(result, u"未收到应答"_s);
-        setErrorMessage(resent ? retailLookupUnknownText.arg(reason) : retailPaymentUnknownText);
+        setErrorMessage(zelRetailUnknownWords(resent ? retailLookupUnknownText.arg(reason) : retailPaymentUnknownText));
         return false;
     }
     qCInfo(lcGroupBuy).noquote() << "ZEL retail pay answered: key=" + key + " resent=" + (resent ? u"yes"_s : u"no"_s)
@@ -394,10 +394,12 @@ void GroupBuyController::setZelRetailUnknownPay(const QJsonObject& body, qint64 
 {
     const bool wasUnknown = zelRetailPaymentUnknown();
     const qint64 wasAmount = m_zelRetailUnknownAmountCents;
-    if (body.isEmpty())
+    if (body.isEmpty()) {
         m_zelRetailUnknownStore.remove();
-    else if (m_zelRetailUnknownPay != body || wasAmount != amountCents)
-        m_zelRetailUnknownStore.save({ body, amountCents, m_zelRetailPayStartedAt });
+        m_zelRetailUnknownPayNotKept = false;
+    } else if (m_zelRetailUnknownPay != body || wasAmount != amountCents || m_zelRetailUnknownPayNotKept) {
+        m_zelRetailUnknownPayNotKept = !m_zelRetailUnknownStore.save({ body, amountCents, m_zelRetailPayStartedAt });
+    }
     m_zelRetailUnknownPay = body;
     m_zelRetailUnknownAmountCents = body.isEmpty() ? -1 : amountCents;
     if (body.isEmpty())
@@ -423,11 +425,16 @@ qint64 GroupBuyController::quotedZelRetailAmountCents(const QJsonObject& payBody
         const QJsonValue value = quote.value(key);
         if (!value.isDouble())
             continue;
-        // An amount no payment could be made for names no sale.
-        const qint64 cents = JsonRead::numberToInt64(value);
-        return Money::isPaymentAmount(cents) ? cents : -1;
+        // An amount no payment could be made for names no sale, nor does a fraction of a cent.
+        const std::optional<qint64> cents = Money::centsValue(value);
+        return cents && Money::isPaymentAmount(*cents) ? *cents : -1;
     }
     return -1;
+}
+
+QString GroupBuyController::zelRetailUnknownWords(const QString& words) const
+{
+    return m_zelRetailUnknownPayNotKept ? words + u"。本机未能保存这笔收款，退出程序后不会再显示。"_s : words;
 }
 
 QString GroupBuyController::zelRetailUnknownPaymentText() const

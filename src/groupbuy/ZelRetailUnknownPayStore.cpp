@@ -2,23 +2,16 @@
 
 #include "GroupBuyLogging.h"
 
-#include "core/JsonRead.h"
 #include "core/Money.h"
-#include "platform/DataFiles.h"
-#include "settings/OwnerOnlyFiles.h"
-#include "settings/SettingsStore.h"
+#include "platform/PlatformFactory.h"
 
-#include <QDir>
-#include <QFile>
 #include <QJsonArray>
-#include <QStandardPaths>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
 const QString payKey = u"pay"_s;
-constexpr int fileVersion = 1;
 
 // What identifies the customer or pays for the sale: a payment code is good for one charge, a member
 // code draws on a balance. None is written down; the platform finds a pay it knows by its key.
@@ -31,6 +24,15 @@ QJsonObject withoutCustomer(QJsonObject body)
     return body;
 }
 
+QJsonObject toJson(const ZelRetailUnknownPay& pay)
+{
+    QJsonObject kept { { u"body"_s, withoutCustomer(pay.body) },
+        { u"startedAt"_s, KeptRecordFile::timeText(pay.startedAt) } };
+    if (Money::isPaymentAmount(pay.amountCents))
+        kept.insert("amountCents"_L1, pay.amountCents);
+    return { { payKey, kept } };
+}
+
 } // namespace
 
 QString ZelRetailUnknownPay::idempotencyKey() const
@@ -41,37 +43,33 @@ QString ZelRetailUnknownPay::idempotencyKey() const
 bool ZelRetailUnknownPay::isValid() const
 {
     return !idempotencyKey().isEmpty() && !body.value("storeId"_L1).toString().trimmed().isEmpty()
-        && !body.value("items"_L1).toArray().isEmpty();
+        && !body.value("items"_L1).toArray().isEmpty() && KeptRecordFile::isKeepableTime(startedAt);
 }
 
 ZelRetailUnknownPayStore::ZelRetailUnknownPayStore(const QString& filePath)
-    : m_filePath(filePath)
+    : ZelRetailUnknownPayStore(PlatformFactory::systemDataFiles(), filePath)
 {
-    if (m_filePath.isEmpty()) {
-        m_filePath = QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))
-                         .filePath(u"zel-retail-unknown-pay.json"_s);
-    }
+}
+
+ZelRetailUnknownPayStore::ZelRetailUnknownPayStore(DataFiles& files, const QString& filePath)
+    : m_file(files, filePath, u"zel-retail-unknown-pay.json"_s, lcGroupBuy(), u"ZEL retail unknown pay store"_s)
+{
 }
 
 ZelRetailUnknownPayStore::Contents ZelRetailUnknownPayStore::read() const
 {
     Contents contents;
     const auto damaged = [this, &contents](const char* reason) {
-        qCWarning(lcGroupBuy).noquote() << "ZEL retail unknown pay store damaged: reason=" + QLatin1String(reason)
-                + " readable=" + (contents.pay ? u"yes"_s : u"no"_s) + " path=" + m_filePath;
+        m_file.noteDamage(reason, contents.pay ? u"yes"_s : u"no"_s);
         contents.damaged = true;
         return contents;
     };
-    const DataFileObject file = readDataFileObject(m_filePath, maxSettingsFileBytes);
-    if (file.outcome == DataFileObject::Outcome::Missing)
+    const KeptRecordFile::Read file = m_file.read();
+    contents.damaged = file.damaged;
+    if (!file.root)
         return contents;
-    if (file.outcome == DataFileObject::Outcome::Damaged)
-        return damaged(file.damage);
-    const QJsonObject& root = file.object;
-    if (root.value("version"_L1) != QJsonValue(fileVersion))
-        return damaged("unknown-layout");
     // A store with nothing kept holds its version alone.
-    const QJsonValue keptValue = root.value(payKey);
+    const QJsonValue keptValue = file.root->value(payKey);
     if (keptValue.isUndefined())
         return contents;
     if (!keptValue.isObject())
@@ -79,7 +77,7 @@ ZelRetailUnknownPayStore::Contents ZelRetailUnknownPayStore::read() const
     const QJsonObject kept = keptValue.toObject();
     ZelRetailUnknownPay pay;
     pay.body = withoutCustomer(kept.value("body"_L1).toObject());
-    pay.startedAt = QDateTime::fromString(kept.value("startedAt"_L1).toString(), Qt::ISODateWithMs);
+    pay.startedAt = KeptRecordFile::readTime(kept.value("startedAt"_L1)).value_or(QDateTime());
     if (!pay.isValid())
         return damaged("no-usable-pay");
     contents.pay = pay;
@@ -87,8 +85,8 @@ ZelRetailUnknownPayStore::Contents ZelRetailUnknownPayStore::read() const
     const QJsonValue amount = kept.value("amountCents"_L1);
     if (amount.isUndefined())
         return contents;
-    const std::optional<qint64> cents = JsonRead::toInt64(amount);
-    if (!amount.isDouble() || !cents || !Money::isPaymentAmount(*cents))
+    const std::optional<qint64> cents = KeptRecordFile::readPaymentCents(amount);
+    if (!cents)
         return damaged("unusable-amount");
     contents.pay->amountCents = *cents;
     return contents;
@@ -97,39 +95,13 @@ ZelRetailUnknownPayStore::Contents ZelRetailUnknownPayStore::read() const
 QString ZelRetailUnknownPayStore::setAsideDamagedFile()
 {
     const Contents contents = read();
-    if (!contents.damaged)
-        return {};
-    QString keptPath;
-    if (!setAside(contents, &keptPath))
-        return {};
     // A pay that could be read stays kept where the station looks for it.
-    if (contents.pay)
-        write(contents.pay);
-    return keptPath;
-}
-
-bool ZelRetailUnknownPayStore::setAside(const Contents& contents, QString* keptPath)
-{
-    return !contents.damaged
-        || setDamagedStoreFileAside(m_filePath, lcGroupBuy(), u"ZEL retail unknown pay store"_s, keptPath);
+    return m_file.setAsideDamaged(contents.damaged, contents.pay ? std::optional(toJson(*contents.pay)) : std::nullopt);
 }
 
 bool ZelRetailUnknownPayStore::write(const std::optional<ZelRetailUnknownPay>& pay)
 {
-    QJsonObject root { { u"version"_s, fileVersion } };
-    if (pay) {
-        QJsonObject kept { { u"body"_s, withoutCustomer(pay->body) },
-            { u"startedAt"_s, pay->startedAt.toUTC().toString(Qt::ISODateWithMs) } };
-        if (Money::isPaymentAmount(pay->amountCents))
-            kept.insert("amountCents"_L1, pay->amountCents);
-        root.insert(payKey, kept);
-    }
-    QString error;
-    if (!writeJsonFileAtomically(m_filePath, root, &error)) {
-        qCWarning(lcGroupBuy).noquote() << "ZEL retail unknown pay store not written:" << error;
-        return false;
-    }
-    return true;
+    return m_file.write(pay ? toJson(*pay) : QJsonObject());
 }
 
 std::optional<ZelRetailUnknownPay> ZelRetailUnknownPayStore::load() const
@@ -139,7 +111,9 @@ std::optional<ZelRetailUnknownPay> ZelRetailUnknownPayStore::load() const
 
 bool ZelRetailUnknownPayStore::save(const ZelRetailUnknownPay& pay)
 {
-    if (!setAside(read()))
+    if (!pay.isValid())
+        return false;
+    if (read().damaged && !m_file.setAside())
         return false;
     return write(pay);
 }
@@ -147,9 +121,9 @@ bool ZelRetailUnknownPayStore::save(const ZelRetailUnknownPay& pay)
 bool ZelRetailUnknownPayStore::remove()
 {
     const Contents contents = read();
-    if (dataFilePlace(m_filePath) == DataFilePlace::Missing)
+    if (m_file.missing())
         return true;
-    if (!setAside(contents))
+    if (contents.damaged && !m_file.setAside())
         return false;
     return write(std::nullopt);
 }

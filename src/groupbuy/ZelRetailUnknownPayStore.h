@@ -1,5 +1,7 @@
 #pragma once
 
+#include "settings/KeptRecordFile.h"
+
 #include <QDateTime>
 #include <QJsonObject>
 #include <QString>
@@ -11,10 +13,10 @@
 struct ZelRetailUnknownPay {
     QJsonObject body; // as kept: without "paymentCode", "memberCode", "rightsCode", "rightsPhone"
     qint64 amountCents = -1; // -1 when no quote was for its cart
-    QDateTime startedAt;
+    QDateTime startedAt; // a time the file can hold (years 1 to 9999 in UTC)
 
     QString idempotencyKey() const;
-    // A body the lookup can send: a key, a store and items.
+    // A body the lookup can send (a key, a store and items), started at a time the file can hold.
     bool isValid() const;
 };
 
@@ -24,16 +26,19 @@ struct ZelRetailUnknownPay {
 // over: it is set aside first, and a pay that could still be read from it is written anew.
 class ZelRetailUnknownPayStore {
 public:
-    // An empty path: "zel-retail-unknown-pay.json" in the application's data folder.
+    // An empty path: "zel-retail-unknown-pay.json" in the application's data folder. The data files
+    // must outlive the store; by default the system's.
     explicit ZelRetailUnknownPayStore(const QString& filePath = QString());
+    ZelRetailUnknownPayStore(DataFiles& files, const QString& filePath = QString());
 
-    QString filePath() const { return m_filePath; }
+    QString filePath() const { return m_file.filePath(); }
     // At start, before the first load: a damaged file goes aside at once, so that the cashier can be
     // told where it was kept. That path, empty when the file was sound or missing, or could not be moved.
     QString setAsideDamagedFile();
     std::optional<ZelRetailUnknownPay> load() const;
     // Keeps the pay in place of any earlier one; the customer's codes are left out whatever the body
-    // holds, so a resend after a restart can charge nobody anew.
+    // holds, so a resend after a restart can charge nobody anew. False when the pay is unusable or
+    // the file could not be written (a damaged file that cannot be set aside is not written either).
     bool save(const ZelRetailUnknownPay& pay);
     // True when nothing is kept any more.
     bool remove();
@@ -44,9 +49,7 @@ private:
         bool damaged = false; // something else is there, or something more that could not be read
     };
     Contents read() const;
-    // Moves a damaged file out of the way (keptPath: where to); false when it stays in the way.
-    bool setAside(const Contents& contents, QString* keptPath = nullptr);
     bool write(const std::optional<ZelRetailUnknownPay>& pay);
 
-    QString m_filePath;
+    KeptRecordFile m_file;
 };

@@ -5,6 +5,7 @@
 #include "PaymentQrCode.h"
 
 #include "backend/BackendClock.h"
+#include "backend/HeldUserInput.h"
 #include "backend/TerminalList.h"
 #include "backend/TransactionRepository.h"
 #include "core/BackendTime.h"
@@ -16,6 +17,8 @@
 #include "push/PaymentNotice.h"
 
 #include <QDateTime>
+#include <QEventLoop>
+#include <QFutureWatcher>
 #include <QJsonDocument>
 #include <QScopeGuard>
 #include <QScopedValueRollback>
@@ -455,6 +458,12 @@ bool PaymentController::runCreation(CreationRequest& request)
         setCreationInFlight(
             UnknownPayment { QString(), m_terminalId, request.amountCents, request.keptMethod(), request.startedAt });
     const auto answerTaken = qScopeGuard([this] { setCreationInFlight(std::nullopt); });
+    // On disk before it leaves; a clear, a reset, a logout or a quit meanwhile sends nothing.
+    if (!waitForCreationHold() || m_paymentRequestGeneration != generation || sessionGeneration() != session) {
+        qCWarning(lcPayment).noquote() << logLine(
+            request.logMessage("not sent, cleared or quit while it was kept:"), request.context(m_terminalId));
+        return false;
+    }
     const ApiResult result = sendCreation(request);
     const QString data = responseDataForLog(maskSecret(result.data(), request.code));
     const QList<LogField> context = request.context(m_terminalId);
@@ -506,6 +515,23 @@ bool PaymentController::runCreation(CreationRequest& request)
         QList<LogField> { { "orderId", orderId } } + context + request.successFields
             + QList<LogField> { { "data", data } });
     return true;
+}
+
+bool PaymentController::waitForCreationHold()
+{
+    const std::optional<QFuture<void>> hold = std::exchange(m_creationHold, std::nullopt);
+    if (!hold || hold->isFinished())
+        return true;
+    QEventLoop loop;
+    QFutureWatcher<void> watcher;
+    connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
+    watcher.setFuture(*hold);
+    if (!hold->isFinished()) {
+        // As a blocking call does: a creation started by a key holds the keys until it has returned.
+        const HeldUserInput heldInput;
+        loop.exec();
+    }
+    return hold->isFinished();
 }
 
 void PaymentController::enterUnknownAfterLostAnswer(const CreationRequest& request, qint64 generation)

@@ -4,6 +4,7 @@
 #include "backend/BackendClock.h"
 #include "push/PaymentAttempt.h"
 
+#include <QFuture>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
@@ -129,6 +130,9 @@ public:
     bool restoreUnknownPayment(const UnknownPayment& payment);
     // The unknown payment on screen could not be kept on disk: its words say so, for as long as it is shown.
     void noteUnknownPaymentNotKept();
+    // Called as creationInFlightChanged names a creation: its request leaves once `kept` ends (its
+    // record is being written to disk, off the GUI thread). The window turns meanwhile.
+    void holdCreationUntil(const QFuture<void>& kept) { m_creationHold = kept; }
     // The order of the last payment cleared from the screen before it was paid, while no payment has
     // taken its place: its customer may still pay it, and markPaymentSuccess then takes it back.
     bool isAbandonedOrder(qint64 orderId) const;
@@ -166,6 +170,9 @@ private:
 
     // The one course of every creation; the kind decides the checks, the request and the success steps.
     bool runCreation(CreationRequest& request);
+    // Turns the event loop until the hold the creation was given has ended; false when a quit cut
+    // the wait first.
+    bool waitForCreationHold();
     QString creationRefusal(const CreationRequest& request) const;
     ApiResult sendCreation(const CreationRequest& request);
     // The kind's steps once the order exists; false when its answer is unusable (the attempt has failed).
@@ -219,6 +226,7 @@ private:
     QString m_currentPaymentMethod;
     bool m_terminalsLoading = false;
     bool m_creating = false; // a creation request is out
+    std::optional<QFuture<void>> m_creationHold; // what the creation starting now waits for
     qint64 m_terminalLoadGeneration = 0;
     qint64 m_paymentRequestGeneration = 0;
     struct AbandonedOrder {

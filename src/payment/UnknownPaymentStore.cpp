@@ -4,30 +4,24 @@
 
 #include "core/JsonInteger.h"
 #include "core/Money.h"
-#include "platform/DataFiles.h"
-#include "settings/OwnerOnlyFiles.h"
+#include "platform/PlatformFactory.h"
 #include "settings/SavedAccountStore.h"
-#include "settings/SettingsStore.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QStandardPaths>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
 const QString paymentsKey = u"payments"_s;
-constexpr int fileVersion = 1;
 
 QJsonObject toJson(const UnknownPayment& payment)
 {
     // The terminal as text: an id of more than 53 bits stays exact for any reader.
     return { { u"account"_s, payment.account.trimmed() }, { u"terminalId"_s, QString::number(payment.terminalId) },
         { u"amountCents"_s, payment.amountCents }, { u"method"_s, payment.method },
-        { u"startedAt"_s, payment.startedAt.toUTC().toString(Qt::ISODateWithMs) } };
+        { u"startedAt"_s, KeptRecordFile::timeText(payment.startedAt) } };
 }
 
 // Only what this store writes is taken: a value of another type or out of its range makes the entry
@@ -39,21 +33,21 @@ std::optional<UnknownPayment> fromJson(const QJsonValue& value)
     const QJsonObject object = value.toObject();
     const QJsonValue account = object.value(u"account"_s);
     const QJsonValue terminal = object.value(u"terminalId"_s);
-    const QJsonValue amount = object.value(u"amountCents"_s);
     const QJsonValue method = object.value(u"method"_s);
-    const QJsonValue startedAt = object.value(u"startedAt"_s);
-    if (!account.isString() || !(terminal.isString() || terminal.isDouble()) || !amount.isDouble()
-        || !(method.isString() || method.isUndefined()) || !startedAt.isString())
+    if (!account.isString() || !(terminal.isString() || terminal.isDouble())
+        || !(method.isString() || method.isUndefined()))
         return std::nullopt;
-    const double cents = amount.toDouble();
-    if (cents != double(qint64(cents)) || !Money::isPaymentAmount(qint64(cents)))
+    const std::optional<qint64> cents = KeptRecordFile::readPaymentCents(object.value(u"amountCents"_s));
+    const std::optional<qint64> terminalId = jsonWholeInteger(terminal);
+    const std::optional<QDateTime> startedAt = KeptRecordFile::readTime(object.value(u"startedAt"_s));
+    if (!cents || !terminalId || !startedAt)
         return std::nullopt;
     UnknownPayment payment;
     payment.account = account.toString().trimmed();
-    payment.terminalId = jsonValueToInteger(terminal);
-    payment.amountCents = int(cents);
+    payment.terminalId = *terminalId;
+    payment.amountCents = int(*cents);
     payment.method = method.toString().trimmed();
-    payment.startedAt = QDateTime::fromString(startedAt.toString(), Qt::ISODateWithMs);
+    payment.startedAt = *startedAt;
     if (!payment.isValid())
         return std::nullopt;
     return payment;
@@ -63,39 +57,33 @@ std::optional<UnknownPayment> fromJson(const QJsonValue& value)
 
 bool UnknownPayment::isValid() const
 {
-    // A time outside the years the file's text can spell would be written back empty.
-    const int year = startedAt.isValid() ? startedAt.toUTC().date().year() : 0;
-    return !account.trimmed().isEmpty() && terminalId > 0 && Money::isPaymentAmount(amountCents) && year >= 1
-        && year <= 9999;
+    return !account.trimmed().isEmpty() && terminalId > 0 && Money::isPaymentAmount(amountCents)
+        && KeptRecordFile::isKeepableTime(startedAt);
 }
 
 UnknownPaymentStore::UnknownPaymentStore(const QString& filePath)
-    : m_filePath(filePath)
+    : UnknownPaymentStore(PlatformFactory::systemDataFiles(), filePath)
 {
-    if (m_filePath.isEmpty()) {
-        m_filePath = QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))
-                         .filePath(u"unknown-payments.json"_s);
-    }
+}
+
+UnknownPaymentStore::UnknownPaymentStore(DataFiles& files, const QString& filePath)
+    : m_file(files, filePath, u"unknown-payments.json"_s, lcPayment(), u"Unknown payment store"_s)
+{
 }
 
 UnknownPaymentStore::Contents UnknownPaymentStore::read() const
 {
     Contents contents;
-    const auto damaged = [this, &contents](const char* reason) {
-        qCWarning(lcPayment).noquote() << "Unknown payment store damaged: reason=" + QLatin1String(reason)
-                + " readable=" + QString::number(contents.payments.size()) + " path=" + m_filePath;
+    const KeptRecordFile::Read file = m_file.read();
+    contents.damaged = file.damaged;
+    if (!file.root)
+        return contents;
+    const QJsonValue list = file.root->value(paymentsKey);
+    if (!list.isArray()) {
+        m_file.noteDamage("unknown-layout", u"0"_s);
         contents.damaged = true;
         return contents;
-    };
-    const DataFileObject file = readDataFileObject(m_filePath, maxSettingsFileBytes);
-    if (file.outcome == DataFileObject::Outcome::Missing)
-        return contents;
-    if (file.outcome == DataFileObject::Outcome::Damaged)
-        return damaged(file.damage);
-    const QJsonObject& root = file.object;
-    const QJsonValue list = root.value(paymentsKey);
-    if (root.value(u"version"_s) != QJsonValue(fileVersion) || !list.isArray())
-        return damaged("unknown-layout");
+    }
     int unreadable = 0;
     for (const QJsonValue& value : list.toArray()) {
         if (const std::optional<UnknownPayment> payment = fromJson(value))
@@ -103,43 +91,32 @@ UnknownPaymentStore::Contents UnknownPaymentStore::read() const
         else
             ++unreadable;
     }
-    if (unreadable > 0)
-        return damaged("unreadable-entry");
+    if (unreadable > 0) {
+        m_file.noteDamage("unreadable-entry", QString::number(contents.payments.size()));
+        contents.damaged = true;
+    }
     return contents;
 }
 
 QString UnknownPaymentStore::setAsideDamagedFile()
 {
     const Contents contents = read();
-    if (!contents.damaged)
-        return {};
-    QString keptPath;
-    if (!setAside(contents, &keptPath))
-        return {};
     // The other accounts' payments that could be read stay kept where they belong.
-    if (!contents.payments.isEmpty())
-        writeAll(contents.payments);
-    return keptPath;
-}
-
-bool UnknownPaymentStore::setAside(const Contents& contents, QString* keptPath)
-{
-    return !contents.damaged || setDamagedStoreFileAside(m_filePath, lcPayment(), u"Unknown payment store"_s, keptPath);
+    QJsonArray list;
+    for (const UnknownPayment& payment : contents.payments)
+        list.append(toJson(payment));
+    return m_file.setAsideDamaged(
+        contents.damaged, list.isEmpty() ? std::nullopt : std::optional(QJsonObject { { paymentsKey, list } }));
 }
 
 bool UnknownPaymentStore::writeAll(const QList<UnknownPayment>& payments)
 {
-    if (payments.isEmpty() && dataFilePlace(m_filePath) == DataFilePlace::Missing)
+    if (payments.isEmpty() && m_file.missing())
         return true;
     QJsonArray list;
     for (const UnknownPayment& payment : payments)
         list.append(toJson(payment));
-    QString error;
-    if (!writeJsonFileAtomically(m_filePath, { { u"version"_s, fileVersion }, { paymentsKey, list } }, &error)) {
-        qCWarning(lcPayment).noquote() << "Unknown payment store not written:" << error;
-        return false;
-    }
-    return true;
+    return m_file.write({ { paymentsKey, list } });
 }
 
 std::optional<UnknownPayment> UnknownPaymentStore::find(const QString& account) const
@@ -158,7 +135,7 @@ bool UnknownPaymentStore::save(const UnknownPayment& payment)
     if (!payment.isValid())
         return false;
     Contents contents = read();
-    if (!setAside(contents))
+    if (contents.damaged && !m_file.setAside())
         return false;
     contents.payments.removeIf(
         [&payment](const UnknownPayment& kept) { return sameMerchantAccount(kept.account, payment.account); });
@@ -173,7 +150,7 @@ bool UnknownPaymentStore::remove(const QString& account)
         [&account](const UnknownPayment& kept) { return sameMerchantAccount(kept.account, account); });
     if (removed == 0 && !contents.damaged)
         return true;
-    if (!setAside(contents))
+    if (contents.damaged && !m_file.setAside())
         return false;
     return writeAll(contents.payments);
 }

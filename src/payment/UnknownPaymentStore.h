@@ -1,5 +1,7 @@
 #pragma once
 
+#include "settings/KeptRecordFile.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -25,8 +27,11 @@ struct UnknownPayment {
 // be read from it are written anew.
 class UnknownPaymentStore {
 public:
-    // An empty path: "unknown-payments.json" in the application's data folder.
+    // An empty path: "unknown-payments.json" in the application's data folder. The data files must
+    // outlive the store; by default the system's. Its calls touch only the file, so any one thread may
+    // make them.
     explicit UnknownPaymentStore(const QString& filePath = QString());
+    UnknownPaymentStore(DataFiles& files, const QString& filePath = QString());
 
     // At start, before the first find: a damaged file goes aside at once, so that the cashier can be
     // told where it was kept. That path, empty when the file was sound or missing, or could not be moved.
@@ -45,9 +50,7 @@ private:
         bool damaged = false; // something else is there, or something more that could not be read
     };
     Contents read() const;
-    // Moves a damaged file out of the way (keptPath: where to); false when it stays in the way.
-    bool setAside(const Contents& contents, QString* keptPath = nullptr);
     bool writeAll(const QList<UnknownPayment>& payments);
 
-    QString m_filePath;
+    KeptRecordFile m_file;
 };

@@ -2,6 +2,7 @@
 
 #include "BoundedFileRead.h"
 #include "DataFiles.h"
+#include "PlatformFactory.h"
 #include "PlatformLogging.h"
 
 #include <QDir>
@@ -181,7 +182,7 @@ std::optional<QByteArray> LinuxDataProtection::usableKey(bool* damagedFound) con
 
 bool LinuxDataProtection::keepDamagedKeyAside() const
 {
-    const QString aside = setDamagedFileAside(m_keyFilePath);
+    const QString aside = PlatformFactory::systemDataFiles().setAside(m_keyFilePath);
     if (!aside.isEmpty()) {
         qCWarning(lcPlatform) << "data protection key replaced path=" << m_keyFilePath << "damaged=" << aside;
         return true;

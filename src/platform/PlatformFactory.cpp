@@ -2,6 +2,7 @@
 
 #include "EspeakSpeechSynthesizer.h"
 #include "LinuxAutoStartEntry.h"
+#include "LinuxDataFiles.h"
 #include "LinuxDataProtection.h"
 #include "LinuxHardwareInfo.h"
 #include "LinuxHiddenProcessLauncher.h"
@@ -25,6 +26,8 @@
 #include "X11GlobalHotkeys.h"
 #include "X11WindowColormap.h"
 #include "XdotoolTextTyping.h"
+
+#include "core/Clock.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -59,6 +62,15 @@ std::unique_ptr<DataProtection> createDataProtection()
 std::unique_ptr<MachineIdentity> createMachineIdentity()
 {
     return std::make_unique<LinuxMachineIdentity>();
+}
+std::unique_ptr<DataFiles> createDataFiles(const Clock& clock)
+{
+    return std::make_unique<LinuxDataFiles>(clock);
+}
+DataFiles& systemDataFiles()
+{
+    static LinuxDataFiles files(SystemClock::instance());
+    return files;
 }
 std::unique_ptr<SpeechSynthesizer> createSpeechSynthesizer()
 {

@@ -26,6 +26,8 @@ class TextTyping;
 class KillOnCloseJob;
 class SystemSettingsPages;
 class SystemSpeechRecognizer;
+class DataFiles;
+class Clock;
 
 // The one place that picks the implementation of each platform layer.
 namespace PlatformFactory {
@@ -36,6 +38,10 @@ std::unique_ptr<SerialPortDevice> createSerialPortDevice();
 // Keyed per user; the key lives in the application's config folder as it is when called.
 std::unique_ptr<DataProtection> createDataProtection();
 std::unique_ptr<MachineIdentity> createMachineIdentity();
+// The station's data files; the clock, which names a damaged copy, must outlive them.
+std::unique_ptr<DataFiles> createDataFiles(const Clock& clock);
+// One set of data files on the computer's clock, for code that is not handed its own.
+DataFiles& systemDataFiles();
 std::unique_ptr<SpeechSynthesizer> createSpeechSynthesizer();
 std::unique_ptr<SpeechEngineLibrary> createSpeechEngineLibrary();
 std::unique_ptr<SystemPrinters> createSystemPrinters();

@@ -46,17 +46,17 @@ bool restrictToOwner(const QString& path)
     return false;
 }
 
-bool setDamagedDataFileAside(const QString& path, QString* keptPath)
+bool setDamagedDataFileAside(DataFiles& files, const QString& path, QString* keptPath)
 {
     if (keptPath)
         keptPath->clear();
-    const DataFilePlace place = dataFilePlace(path);
+    const DataFilePlace place = files.place(path);
     if (place == DataFilePlace::Missing)
         return true;
-    const QString kept = setDamagedFileAside(path);
+    const QString kept = files.setAside(path);
     // Moved by another process meanwhile: nothing is in the way any more.
     if (kept.isEmpty())
-        return dataFilePlace(path) == DataFilePlace::Missing;
+        return files.place(path) == DataFilePlace::Missing;
     // Through a link the mode would change another file.
     if (place == DataFilePlace::RegularFile)
         restrictToOwner(kept);
@@ -110,11 +110,11 @@ int removeInterruptedSaves(const QString& filePath)
     return removed;
 }
 
-bool setDamagedStoreFileAside(
-    const QString& path, const QLoggingCategory& category, const QString& storeName, QString* keptPath)
+bool setDamagedStoreFileAside(DataFiles& files, const QString& path, const QLoggingCategory& category,
+    const QString& storeName, QString* keptPath)
 {
     QString kept;
-    if (!setDamagedDataFileAside(path, &kept)) {
+    if (!setDamagedDataFileAside(files, path, &kept)) {
         qCWarning(category).noquote() << storeName + " damaged and not set aside, not written: path=" + path;
         return false;
     }

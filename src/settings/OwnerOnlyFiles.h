@@ -4,6 +4,7 @@
 #include <QLoggingCategory>
 #include <QString>
 
+class DataFiles;
 class QSettings;
 
 // Files that hold secrets (the push secret, session tokens, the accounts vault)
@@ -20,11 +21,11 @@ bool makeOwnerOnly(const QString& path);
 // Moves a damaged data file out of the way before anything is written in its place: a link as the
 // link, a regular file narrowed to its owner (it may hold what the station keeps private). False
 // while something is still in the way; keptPath is where it went, empty when nothing was moved.
-bool setDamagedDataFileAside(const QString& path, QString* keptPath);
+bool setDamagedDataFileAside(DataFiles& files, const QString& path, QString* keptPath);
 // The same for a store of the station's own, said in the store's log category under its name
 // ("Unknown payment store"): where the copy went, or that nothing may be written while it is there.
-bool setDamagedStoreFileAside(
-    const QString& path, const QLoggingCategory& category, const QString& storeName, QString* keptPath);
+bool setDamagedStoreFileAside(DataFiles& files, const QString& path, const QLoggingCategory& category,
+    const QString& storeName, QString* keptPath);
 
 // Syncs the settings so that their file, when they live in one, is owner-only
 // from its first byte on: an existing file is narrowed before the write (the

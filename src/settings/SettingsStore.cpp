@@ -6,6 +6,7 @@
 #include "SettingsLogging.h"
 #include "platform/BoundedFileRead.h"
 #include "platform/DataFiles.h"
+#include "platform/PlatformFactory.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -15,7 +16,6 @@
 #include <QJsonParseError>
 #include <QMutex>
 #include <QMutexLocker>
-#include <QSaveFile>
 #include <QSettings>
 #include <QStandardPaths>
 
@@ -80,7 +80,7 @@ bool keepDamagedFile(const QString& path, QString* errorMessage)
     const FileContent content = fileContent(path, &bytes);
     if (content == FileContent::None || content == FileContent::Settings || QFileInfo(path).isDir())
         return true;
-    const QString copyPath = damagedCopyPath(path);
+    const QString copyPath = PlatformFactory::systemDataFiles().damagedCopyPath(path);
     // What was never read whole cannot be copied: it goes aside as it is, and the write takes its place.
     const bool kept
         = content == FileContent::NoFile ? QDir().rename(path, copyPath) : writeOwnerOnlyCopy(copyPath, bytes);
@@ -111,49 +111,28 @@ QByteArray jsonFileContent(const QJsonObject& object)
     return QJsonDocument(object).toJson(QJsonDocument::Indented);
 }
 
-// The save replaces a regular file or makes a new one, nothing else: through a link it would rewrite
-// the file the link points to (a dangling one would make a file wherever it points), and in place of
-// a device it would replace the node. True (with the reason) when something else is there.
-bool refusedAsNoRegularFile(const QString& path, QString* errorMessage)
-{
-    if (dataFilePlace(path) != DataFilePlace::Other)
-        return false;
-    if (errorMessage)
-        *errorMessage = QStringLiteral("文件位置上是链接、文件夹或设备，不是普通文件，未保存：") + path;
-    qCWarning(lcSettings).noquote() << "Data file not written: not a regular file: path:" << path;
-    return true;
-}
-
-bool writeJsonBytesAtomically(const QString& path, const QByteArray& content, QString* errorMessage)
+// The save replaces a regular file or makes a new one, nothing else (DataFiles::writeWhole says why).
+bool writeJsonBytesAtomically(DataFiles& files, const QString& path, const QByteArray& content, QString* errorMessage)
 {
     if (refusedAsTooLarge(content, path, errorMessage))
         return false;
-    if (refusedAsNoRegularFile(path, errorMessage))
-        return false;
-    const QString directory = QFileInfo(path).absolutePath();
-    if (!QDir().mkpath(directory)) {
+    const auto fail = [errorMessage](const QString& text) {
         if (errorMessage)
-            *errorMessage = QStringLiteral("无法创建目录：") + directory;
+            *errorMessage = text;
         return false;
+    };
+    switch (files.writeWhole(path, content, ownerOnlyPermissions)) {
+    case DataFileWrite::Written:
+        return true;
+    case DataFileWrite::NotARegularFile:
+        qCWarning(lcSettings).noquote() << "Data file not written: not a regular file: path:" << path;
+        return fail(QStringLiteral("文件位置上是链接、文件夹或设备，不是普通文件，未保存：") + path);
+    case DataFileWrite::NoFolder:
+        return fail(QStringLiteral("无法创建目录：") + QFileInfo(path).absolutePath());
+    case DataFileWrite::Failed:
+        break;
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        if (errorMessage)
-            *errorMessage = QStringLiteral("无法写入文件：") + path;
-        return false;
-    }
-    // Set on the new file, so that an older file with a wider mode is narrowed too.
-    file.setPermissions(ownerOnlyPermissions);
-    // QSaveFile (Qt 6.4) neither reports a short write nor a failed flush at
-    // commit, so a full disk would replace the old file with a truncated one.
-    if (file.write(content) != content.size() || !file.flush())
-        file.cancelWriting();
-    if (!file.commit()) {
-        if (errorMessage)
-            *errorMessage = QStringLiteral("保存文件失败：") + path;
-        return false;
-    }
-    return true;
+    return fail(QStringLiteral("保存文件失败：") + path);
 }
 
 // Settings files written by this process, by any store.
@@ -208,7 +187,7 @@ QString SettingsStore::setAsideDamagedFile() const
     if (content == FileContent::None || content == FileContent::Settings)
         return {};
     // Moved, not copied: the next start then finds no damaged file and says nothing again.
-    const QString keptPath = setDamagedFileAside(m_configFilePath);
+    const QString keptPath = PlatformFactory::systemDataFiles().setAside(m_configFilePath);
     if (keptPath.isEmpty()) {
         qCWarning(lcSettings).noquote() << "SettingsStore failed to set damaged config aside: path:"
                                         << m_configFilePath;
@@ -503,7 +482,8 @@ bool writeSettingsFile(const SettingsStore& store, const QJsonObject& settings, 
         return false;
     if (!keepDamagedFile(store.configFilePath(), errorMessage))
         return false;
-    const bool written = writeJsonBytesAtomically(store.configFilePath(), content, errorMessage);
+    const bool written
+        = writeJsonBytesAtomically(PlatformFactory::systemDataFiles(), store.configFilePath(), content, errorMessage);
     // Counted whether or not it succeeded: a reader that holds a record then reads the file again.
     settingsWrites.fetch_add(1, std::memory_order_release);
     return written;
@@ -516,5 +496,10 @@ quint64 SettingsStore::writeGeneration()
 
 bool writeJsonFileAtomically(const QString& path, const QJsonObject& object, QString* errorMessage)
 {
-    return writeJsonBytesAtomically(path, jsonFileContent(object), errorMessage);
+    return writeJsonFileAtomically(PlatformFactory::systemDataFiles(), path, object, errorMessage);
+}
+
+bool writeJsonFileAtomically(DataFiles& files, const QString& path, const QJsonObject& object, QString* errorMessage)
+{
+    return writeJsonBytesAtomically(files, path, jsonFileContent(object), errorMessage);
 }

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 
+class DataFiles;
 class QSettings;
 
 // A settings file's size and modification time, as a load compares them.
@@ -98,6 +99,8 @@ QByteArray settingsFileContent(const QJsonObject& settings);
 // Replaces the file whole, owner-only (it may hold the push secret) whatever mode an older file had.
 // Content over maxSettingsFileBytes, which no read here would take back, is refused and nothing written.
 bool writeJsonFileAtomically(const QString& path, const QJsonObject& object, QString* errorMessage = nullptr);
+bool writeJsonFileAtomically(
+    DataFiles& files, const QString& path, const QJsonObject& object, QString* errorMessage = nullptr);
 
 QString jsonStringOr(const QJsonObject& object, const QString& key, const QString& fallback);
 int jsonIntOr(const QJsonObject& object, const QString& key, int fallback);

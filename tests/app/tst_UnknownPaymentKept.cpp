@@ -1,5 +1,6 @@
 #include "../backend/BackendSession.h"
 #include "ApplicationQuit.h"
+#include "FakeDataFiles.h"
 #include "FileFixtures.h"
 #include "FileModes.h"
 #include "MessageCapture.h"
@@ -25,6 +26,7 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 #include <utility>
@@ -46,7 +48,7 @@ using KeptState = PaymentController::PaymentState;
 // push link, pipeline and the session wiring with its store of unknown payments. A restart is a
 // new one over the same files.
 struct KeptStation {
-    KeptStation(BackendSession& session, const QString& storePath)
+    KeptStation(BackendSession& session, DataFiles& files, const QString& storePath)
         : auth(session.client.get(), session.tokens.get())
         , login(&auth)
         , repository(session.client.get(), 0, false)
@@ -56,7 +58,7 @@ struct KeptStation {
         , settings(&settingsStore, settingsStore.load(defaultSettings()))
         , subscription(
               QUrl(session.backend.webSocketUrl().toString() + u"/ws/main"_s), session.tokens.get(), backendClock)
-        , unknownPayments(storePath)
+        , unknownPayments(files, storePath)
     {
         NotificationPipeline::Dependencies deps;
         deps.payment = &payment;
@@ -107,6 +109,8 @@ class tst_UnknownPaymentKept : public QObject {
     Q_OBJECT
 
     std::unique_ptr<BackendSession> m_session;
+    // The disk under the store: real files, with a write held as a slow disk holds it.
+    std::unique_ptr<FakeDataFiles> m_files;
     std::unique_ptr<KeptStation> m_station;
     // Paid orders the push link holds back for the next subscription.
     QJsonArray m_backlog;
@@ -165,7 +169,7 @@ class tst_UnknownPaymentKept : public QObject {
     {
         const int subscriptions = m_subscriptions;
         m_station.reset();
-        m_station = std::make_unique<KeptStation>(*m_session, m_storePath);
+        m_station = std::make_unique<KeptStation>(*m_session, *m_files, m_storePath);
         return subscriptions;
     }
 
@@ -174,6 +178,7 @@ private slots:
     {
         m_session = std::make_unique<BackendSession>();
         QVERIFY(m_session->isValid());
+        m_files = std::make_unique<FakeDataFiles>();
         m_storePath = m_session->folders.root() + u"/data/unknown-payments.json"_s;
         m_backlog = QJsonArray();
         m_held = QJsonArray();
@@ -199,12 +204,14 @@ private slots:
             }
             return type == u"login"_s || type == u"orderSubscribe"_s || type == u"heartbeat"_s ? answer : QJsonObject();
         });
-        m_station = std::make_unique<KeptStation>(*m_session, m_storePath);
+        m_station = std::make_unique<KeptStation>(*m_session, *m_files, m_storePath);
     }
 
     void cleanup()
     {
+        m_files->releaseWrites();
         m_station.reset();
+        m_files.reset();
         m_session.reset();
     }
 
@@ -261,11 +268,66 @@ private slots:
             QCOMPARE(keptDuringTheWait->method, u"微信"_s);
             QCOMPARE(namedDuringTheWait, u"有一笔 12.34 元的收款正在提交，结果未知"_s);
         }
+        // Forgotten after the answer off the GUI thread, too.
+        QTRY_COMPARE_WITH_TIMEOUT(bool(station.unknownPayments.find(u"alice"_s)), keptAfter, 5000);
         const std::optional<UnknownPayment> keptAfterTheAnswer = station.unknownPayments.find(u"alice"_s);
-        QCOMPARE(bool(keptAfterTheAnswer), keptAfter);
         QCOMPARE(station.payment.unknownPaymentText(), keptAfter ? u"有一笔 12.34 元的收款结果未知"_s : QString());
         if (keptAfter) // the same payment: its start is the one kept when it went out
             QCOMPARE(keptAfterTheAnswer->startedAt, keptDuringTheWait->startedAt);
+    }
+
+    // A slow disk holds the write of a code payment's record (the new file's sync): the window keeps
+    // turning and says that the payment is being submitted, and its request leaves only once the
+    // record is on disk. The write that forgets it after the answer does not hold the window either.
+    void slowDiskHoldsNeitherTheWindowNorTheRecord()
+    {
+        logIn(u"alice"_s);
+        KeptStation& station = *m_station;
+        bool keptWhenSent = false;
+        backend().setDeferredHandler(
+            "POST", keptBarcodePath, [&](const RecordedRequest&, const FakeBackend::Responder& respond) {
+                keptWhenSent = UnknownPaymentStore(m_storePath).find(u"alice"_s).has_value();
+                // The write after the answer meets the slow disk too.
+                m_files->holdWrites();
+                respond(FakeReply::json(BackendSession::ok(QJsonObject { { u"id"_s, 9100 } })));
+            });
+        int turns = 0;
+        int turnsWhileHeld = 0;
+        int sentWhileHeld = -1;
+        QString namedWhileHeld;
+        QTimer ticker;
+        ticker.setInterval(5);
+        connect(&ticker, &QTimer::timeout, this, [&] {
+            ++turns;
+            if (m_files->writesStarted.load() == 0 || m_files->writesDone.load() > 0 || sentWhileHeld >= 0)
+                return;
+            // The record's write is held: the window has turned some times meanwhile.
+            if (++turnsWhileHeld < 10)
+                return;
+            sentWhileHeld = int(backend().requestsTo(keptBarcodePath).size());
+            namedWhileHeld = station.payment.unknownPaymentText();
+            m_files->releaseWrites();
+        });
+        ticker.start();
+        m_files->holdWrites();
+
+        QVERIFY2(
+            station.payment.createBarcodePayment(1234, keptWeChatCode), qPrintable(station.payment.errorMessage()));
+
+        QCOMPARE(turnsWhileHeld, 10);
+        QCOMPARE(sentWhileHeld, 0);
+        QCOMPARE(namedWhileHeld, u"有一笔 12.34 元的收款正在提交，结果未知"_s);
+        QVERIFY(keptWhenSent);
+        QCOMPARE(station.payment.state(), KeptState::WaitingForCustomer);
+        // Answered and back on the GUI thread while the write that forgets it is still held.
+        QTRY_COMPARE_WITH_TIMEOUT(m_files->writesStarted.load(), 2, 5000);
+        QCOMPARE(m_files->writesDone.load(), 1);
+        const int turnsBefore = turns;
+        QTRY_VERIFY_WITH_TIMEOUT(turns > turnsBefore + 5, 5000);
+        QCOMPARE(m_files->writesDone.load(), 1);
+        QVERIFY(station.unknownPayments.find(u"alice"_s));
+        m_files->releaseWrites();
+        QTRY_VERIFY_WITH_TIMEOUT(!station.unknownPayments.find(u"alice"_s), 5000);
     }
 
     // The station quits as the backend takes a code payment, before the word that its request went out
@@ -353,7 +415,7 @@ private slots:
             QCOMPARE(succeeded.first().at(0).toLongLong(), 9202);
             QCOMPARE(station.payment.state(), KeptState::Succeeded);
         }
-        QVERIFY(!m_station->unknownPayments.find(u"alice"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(!m_station->unknownPayments.find(u"alice"_s), 5000);
         restart();
         QCOMPARE(m_station->payment.state(), KeptState::Idle);
         QCOMPARE(m_station->payment.unknownPaymentText(), QString());
@@ -477,7 +539,7 @@ private slots:
         clockPast(lastNotifyId);
         if (QTest::currentTestFailed())
             return;
-        m_station = std::make_unique<KeptStation>(*m_session, m_storePath);
+        m_station = std::make_unique<KeptStation>(*m_session, *m_files, m_storePath);
         waitForSubscriptionAfter(subscriptions);
         if (QTest::currentTestFailed())
             return;

@@ -4,6 +4,7 @@
 #include "ZelFixture.h"
 #include "groupbuy/GroupBuyController.h"
 #include "platform/DataFiles.h"
+#include "platform/PlatformFactory.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -210,6 +211,7 @@ private slots:
     void restartedLookupNamesTheAmount();
     void quotedAmountOutOfRange_data();
     void quotedAmountOutOfRange();
+    void payThatCannotBeKeptIsTold();
     void refusalsSendNothing_data();
     void refusalsSendNothing();
     void quickProductBody();
@@ -841,6 +843,12 @@ void tst_ZelRetail::damagedKeptPayIsSetAside_data()
         << QJsonDocument(QJsonObject { { u"version"_s, 7 }, { u"pay"_s, keptWaterPay(190) } }).toJson() << true
         << false;
     QTest::newRow("amount of no sale") << keptPayFile(keptWaterPay(-190)) << true << true;
+    QTest::newRow("amount with a fraction of a cent") << keptPayFile(keptWaterPay(12.5)) << true << true;
+    QTest::newRow("amount beyond 64 bits") << keptPayFile(keptWaterPay(1e19)) << true << true;
+    // Year 1 here is year 0 in UTC, which no time text of the file can spell.
+    QJsonObject early = keptWaterPay(190);
+    early.insert(u"startedAt"_s, u"0001-01-01T03:00:00.000+08:00"_s);
+    QTest::newRow("time before year 1 in UTC") << keptPayFile(early) << true << false;
 }
 
 void tst_ZelRetail::damagedKeptPayIsSetAside()
@@ -885,7 +893,8 @@ void tst_ZelRetail::damagedKeptPayIsSetAside()
     if (payReadable)
         QCOMPARE(controller.zelRetailUnknownPaymentText(), u"有一笔商品收款结果未知"_s);
     // What could be read is where the station looks for it, in the store's own shape.
-    QCOMPARE(dataFilePlace(path), payReadable ? DataFilePlace::RegularFile : DataFilePlace::Missing);
+    QCOMPARE(PlatformFactory::systemDataFiles().place(path),
+        payReadable ? DataFilePlace::RegularFile : DataFilePlace::Missing);
 
     // A new pay writes its own file; the copy stays as it was set aside.
     if (!payReadable) {
@@ -968,6 +977,7 @@ void tst_ZelRetail::quotedAmountOutOfRange_data()
     QTest::newRow("inside 64 bits, no sale's") << 9.2e18 << unnamed;
     QTest::newRow("a cent over the largest payment") << 100000001.0 << unnamed;
     QTest::newRow("nothing to pay") << 0.0 << unnamed;
+    QTest::newRow("a fraction of a cent") << 12.5 << unnamed;
     QTest::newRow("the largest payment") << 100000000.0 << u"有一笔 1000000.00 元的商品收款结果未知"_s;
 }
 
@@ -987,6 +997,32 @@ void tst_ZelRetail::quotedAmountOutOfRange()
 
     QVERIFY(s.controller.zelRetailPaymentUnknown());
     QCOMPARE(s.controller.zelRetailUnknownPaymentText(), text);
+}
+
+// The data folder cannot hold the pay (a file stands where it would be): the pay goes out all the
+// same, and once its outcome is unknown the cashier is told that a quit loses it, as long as it is so.
+void tst_ZelRetail::payThatCannotBeKeptIsTold()
+{
+    Station s;
+    QVERIFY(s.quoteDemoWater());
+    const QString folder = QFileInfo(keptPayPath()).absolutePath();
+    QVERIFY(QDir(folder).removeRecursively());
+    QVERIFY(writeFile(folder, "not a folder"));
+    const QString notKept = u"。本机未能保存这笔收款，退出程序后不会再显示。"_s;
+
+    QVERIFY(!s.payWaterCharged(droppedConnection()));
+    QVERIFY(s.controller.zelRetailPaymentUnknown());
+    QCOMPARE(s.controller.errorMessage(), unknownText + notKept);
+    QVERIFY(!s.payWaterAgain());
+    QCOMPARE(s.controller.errorMessage(), unknownText + notKept);
+    QCOMPARE(s.count(payPath), 1);
+
+    // The folder is back: the lookup's unknown answer keeps the pay on disk, and the warning goes.
+    QVERIFY(QFile::remove(folder));
+    s.zel.platform.scriptReply(payPath, droppedConnection());
+    QVERIFY(!s.controller.lookUpZelRetailPayment());
+    QVERIFY(s.controller.zelRetailPaymentUnknown());
+    QVERIFY2(!s.controller.errorMessage().contains(notKept), qPrintable(s.controller.errorMessage()));
 }
 
 void tst_ZelRetail::refusalsSendNothing_data()

@@ -1,3 +1,4 @@
+#include "FakeDataFiles.h"
 #include "FileFixtures.h"
 #include "FileModes.h"
 #include "MessageCapture.h"
@@ -84,6 +85,8 @@ private slots:
         QTest::newRow("amount as text") << storeFile({ bob, entry(u"carol"_s, u"12.34"_s, bobEntryTime()) }) << true;
         QTest::newRow("amount out of range") << storeFile({ bob, entry(u"carol"_s, -500, bobEntryTime()) }) << true;
         QTest::newRow("amount with a fraction") << storeFile({ bob, entry(u"carol"_s, 12.5, bobEntryTime()) }) << true;
+        // No 64-bit integer holds it: read as one, it would be undefined.
+        QTest::newRow("amount beyond 64 bits") << storeFile({ bob, entry(u"carol"_s, 1e19, bobEntryTime()) }) << true;
         // Year 1 here is year 0 in UTC, which no time text of the file can spell.
         QTest::newRow("time before year 1 in UTC")
             << storeFile({ bob, entry(u"carol"_s, 700, u"0001-01-01T03:00:00.000+08:00"_s) }) << true;
@@ -192,6 +195,38 @@ private slots:
         const QFileInfo written(m_path);
         QVERIFY(written.isFile() && !written.isSymLink());
         QCOMPARE(store.find(u"alice"_s)->amountCents, 4200);
+    }
+
+    // A link that appears in the file's place after the store has read it (another program, racing
+    // the save): the write itself refuses it, and what it points to stays as it was.
+    void linkPlantedAfterTheReadIsNotWrittenThrough_data()
+    {
+        QTest::addColumn<bool>("dangling");
+        QTest::newRow("link to a file") << false;
+        QTest::newRow("dangling link") << true;
+    }
+
+    void linkPlantedAfterTheReadIsNotWrittenThrough()
+    {
+        QFETCH(bool, dangling);
+        const QString target = m_folders->root() + u"/elsewhere.json"_s;
+        const QByteArray targetBytes = storeFile({ entry(u"bob"_s, 1234, bobEntryTime()) });
+        if (!dangling)
+            QVERIFY(writeFile(target, targetBytes));
+        FakeDataFiles files;
+        UnknownPaymentStore store(files, m_path);
+        QVERIFY(store.save(payment(u"alice"_s, 4200)));
+        files.beforeWrite = [&target](const QString& path) {
+            if (QFile::remove(path))
+                QFile::link(target, path);
+        };
+
+        QVERIFY(!store.save(payment(u"alice"_s, 4300)));
+
+        QCOMPARE(files.writesStarted.load(), 2);
+        QCOMPARE(readFileBytes(target), dangling ? QByteArray() : targetBytes);
+        QCOMPARE(QFileInfo::exists(target), !dangling);
+        QVERIFY(QFileInfo(m_path).isSymLink());
     }
 
     // A payment whose time the file cannot spell is refused, not written with an empty time.

@@ -376,14 +376,15 @@ function pageStarted(page, shell) {
         page.loadPaymentTerminals()
         page.refreshGroupBuyInfo()
     })
-    // A damaged settings file found at start: said once, by the first page that shows.
+    // A damaged file found at start: said once, by the first page that shows, and kept on screen
+    // until the cashier has seen it; the station may start long before anyone is at the counter.
     const settings = page.settingsObject()
     const startupNotice = settings && typeof settings.takeStartupNotice === "function"
             ? Values.textOf(settings.takeStartupNotice()) : ""
     if (startupNotice.length > 0)
         Qt.callLater(function () {
             if (page)
-                page.showVisibleNotice(startupNotice, true)
+                page.startupNoticeDialog.ensure().show(startupNotice)
         })
     if (page.loggedIn())
         Qt.callLater(function () { page.requestUpdateCheck(false) })

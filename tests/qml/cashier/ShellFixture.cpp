@@ -52,6 +52,7 @@
 #include "payment/PaymentController.h"
 #include "payment/ScanController.h"
 #include "payment/SerialScannerService.h"
+#include "payment/UnknownPaymentStore.h"
 #include "platform/InstallerLauncher.h"
 #include "platform/PlatformFactory.h"
 #include "platform/SerialPortDevice.h"
@@ -256,6 +257,21 @@ QString SettingsFixtureHandle::startOnSettingsFile(const QString& content)
     const QString kept = store.setAsideDamagedFile();
     if (!kept.isEmpty())
         m_controller.noteDamagedSettingsFile(kept);
+    return kept;
+}
+
+QString SettingsFixtureHandle::startOnUnknownPaymentFile(const QString& content)
+{
+    const QString path = QFileInfo(m_path).absoluteDir().filePath(QStringLiteral("unknown-payments.json"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return {};
+    file.write(content.toUtf8());
+    file.close();
+    UnknownPaymentStore store(path);
+    const QString kept = store.setAsideDamagedFile();
+    if (!kept.isEmpty())
+        m_controller.noteDamagedUnknownPaymentStore(kept);
     return kept;
 }
 

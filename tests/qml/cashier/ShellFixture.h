@@ -149,6 +149,8 @@ public:
     // (before the first load it sets a damaged file aside and leaves the controller a notice);
     // the path the damaged file was kept at, empty when it was sound.
     Q_INVOKABLE QString startOnSettingsFile(const QString& content);
+    // The same for the file of payments whose outcome is unknown, beside the settings file.
+    Q_INVOKABLE QString startOnUnknownPaymentFile(const QString& content);
     void setStationSettingsPath(const QString& path) { m_stationPath = path; }
 
 private:

@@ -63,6 +63,7 @@ PromptTestCase {
         { tag: "paymentOrderDetailSheet", back: 24, tab: true, amount: true, keys: "all" },
         { tag: "groupOrderDetailSheet", back: 25, tab: true, amount: true, keys: "all" },
         { tag: "complaintDetailSheet", back: 26, tab: true, amount: true, keys: "all" },
+        { tag: "startupNoticeDialog", back: 27, tab: true, amount: true, keys: "F1" },
         // A passing notice over the work: the keyboard stays where the cashier is.
         { tag: "transientNoticePopup", back: 0, tab: false, amount: false, keys: "F1", keyboard: false },
         { tag: "desktopSmartScannerMissingPopup", back: 0, tab: false, amount: false, keys: "F1" },

@@ -59,6 +59,56 @@ PromptTestCase {
         return page
     }
 
+    // A damaged file set aside at start is told in a dialog that stays past the passing notice's
+    // time, until the cashier closes it: Escape on its release, or the button by its key.
+    function test_startupNoticeStaysUntilSeen_data() {
+        return [
+            { tag: "unknown payments file, Escape", file: "unknownPayments", close: "escape" },
+            { tag: "settings file, the button", file: "settings", close: "button" }
+        ]
+    }
+
+    function test_startupNoticeStaysUntilSeen(data) {
+        const kept = data.file === "settings" ? settingsFixture.startOnSettingsFile("{ not json")
+                                              : settingsFixture.startOnUnknownPaymentFile("{ not json")
+        verify(kept.length > 0, "the damaged file was set aside")
+        const page = makePage()
+        tryVerify(function () { return page.startupNoticeDialog.opened }, 3000, "the notice shows")
+        const dialog = page.startupNoticeDialog.item
+        verify(dialog.message.indexOf(kept) >= 0, dialog.message)
+        verify(!page.transientNoticePopup.opened, "not the passing notice")
+        compare(String(settingsController.takeStartupNotice()), "", "taken once")
+        tryVerify(function () {
+            return accessibilityAnnouncer.announcements.some(function (said) { return said.indexOf(kept) >= 0 })
+        }, 3000, "read out")
+        compare(dialog.accessibility.name, dialog.title)
+        compare(dialog.messageText.Accessible.role, Accessible.StaticText)
+        compare(dialog.messageText.Accessible.name, dialog.message)
+        compare(dialog.acknowledgeButton.Accessible.role, Accessible.Button)
+        verify(dialog.acknowledgeButton.Accessible.name.length > 0)
+
+        // The passing notice's time goes by; this one stays.
+        page.transientNoticeTimer.triggered()
+        wait(0)
+        verify(page.startupNoticeDialog.opened, "still shown")
+
+        // Reached by the keyboard: the button first, Tab to the words and back.
+        tryVerify(function () { return dialog.acknowledgeButton.activeFocus }, 3000, "the button has the keyboard")
+        keyPress(Qt.Key_Tab)
+        keyRelease(Qt.Key_Tab)
+        verify(dialog.messageText.activeFocus, "Tab reaches the words")
+        keyPress(Qt.Key_Tab)
+        keyRelease(Qt.Key_Tab)
+        verify(dialog.acknowledgeButton.activeFocus, "and back to the button")
+
+        const key = data.close === "escape" ? Qt.Key_Escape : Qt.Key_Space
+        keyPress(key)
+        if (data.close === "escape")
+            verify(page.startupNoticeDialog.opened, "Escape's press leaves it")
+        keyRelease(key)
+        tryVerify(function () { return !page.startupNoticeDialog.isOpen }, 3000, "closed")
+    }
+
     function test_newerNoticeReplacesAndRestarts() {
         const page = makePage()
         page.showVisibleNotice("  已保存  ")
