@@ -283,8 +283,9 @@ PromptTestCase {
     function test_refusal_data() {
         return [
             { tag: "platform refuses", rejection: "核销记录已撤销", quantity: "2", message: "核销记录已撤销" },
+            // Busy, the platform may have revoked all the same: the outcome is unknown.
             { tag: "platform unavailable", rejection: "服务繁忙，请稍后再试", quantity: "2",
-              message: "Zelmart撤销核销失败" },
+              message: "网络中断或超时，Zelmart撤销结果未知：请先在订单详情中核实，再决定是否重新撤销" },
             { tag: "quantity not a number", rejection: "", quantity: "两个", message: "撤销数量有误" }
         ]
     }

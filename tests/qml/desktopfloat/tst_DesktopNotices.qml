@@ -292,7 +292,7 @@ PromptTestCase {
 
     function test_paymentFailureShownOncePerOrderStateAndReason() {
         const app = readyApp()
-        fakeBackend.setJsonRoute("POST", "/transaction/barcode", { code: 500, message: "余额不足" })
+        fakeBackend.setJsonRoute("POST", "/transaction/barcode", { code: 40001, message: "余额不足" })
         const shown = noticeSpy(app)
         verify(!paymentController.createBarcodePayment(300, "130000000000000000"))
         compare(shown.count, 1)
@@ -307,7 +307,7 @@ PromptTestCase {
         compare(shown.count, 1)
         // Another refusal of a fresh payment is a notice of its own.
         paymentController.clearPaymentResult()
-        fakeBackend.setJsonRoute("POST", "/transaction/barcode", { code: 500, message: "付款码已失效" })
+        fakeBackend.setJsonRoute("POST", "/transaction/barcode", { code: 40001, message: "付款码已失效" })
         verify(!paymentController.createBarcodePayment(300, "130000000000000000"))
         compare(shown.count, 2)
         compare(app.desktopFloatNoticeText, "付款码已失效")
@@ -327,7 +327,7 @@ PromptTestCase {
 
     function test_errorNoticesMaskCodes(data) {
         const app = readyApp()
-        fakeBackend.setJsonRoute("POST", data.route, { code: 500, message: data.message })
+        fakeBackend.setJsonRoute("POST", data.route, { code: 40001, message: data.message })
         const shown = noticeSpy(app)
         if (data.coupon)
             verify(!groupBuyController.useCoupon("123456789012", 1, 1, 1))

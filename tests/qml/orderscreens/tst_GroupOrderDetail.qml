@@ -383,8 +383,9 @@ PromptTestCase {
               message: "团购券撤销失败" },
             { tag: "outside mark, server message", external: true, answer: { code: 1, msg: "平台未同步" }, status: 200,
               message: "平台未同步" },
+            // Asked to try later, the backend may have marked it all the same.
             { tag: "outside mark, server unavailable", external: true, answer: { code: 1, msg: "服务稍后再试" },
-              status: 200, message: "外部平台退款标记失败" }
+              status: 200, message: "网络中断或超时，外部退款标记结果未知：请先刷新核销记录核实，再决定是否重新标记" }
         ]
     }
 

@@ -424,9 +424,9 @@ PromptTestCase {
         return [
             { tag: "refused", answer: { code: 9, msg: "订单已关闭，无法退款" }, status: 200,
               message: "订单已关闭，无法退款" },
-            // The backend's own envelope, without words: a gateway's page would leave the outcome unknown.
+            // A server error without words: the backend may have refunded all the same.
             { tag: "service down", answer: { code: 500 }, status: 503,
-              message: "退款提交失败，请稍后再试" }
+              message: "网络中断或超时，退款结果未知：请先刷新订单核实是否已退款，再决定是否重新退款" }
         ]
     }
 

@@ -231,7 +231,7 @@ CouponFixture {
 
     function test_refused_creation_announced_once() {
         settingsController.unattendedDefaultAmountCents = 800
-        fakeBackend.setJsonRoute("POST", "/transaction/barcode", { code: 500, message: "付款码已失效" })
+        fakeBackend.setJsonRoute("POST", "/transaction/barcode", { code: 40001, message: "付款码已失效" })
         const page = unattendedPage()
         spokenLog.start()
         scannerBox.send("134567890123456789\r")

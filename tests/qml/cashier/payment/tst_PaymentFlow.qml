@@ -503,7 +503,7 @@ PromptTestCase {
 
     // Refused by the backend from the scan sheet, which Escape then closes.
     function refuseScanPayment(page) {
-        fakeBackend.setJsonRoute("POST", "/transaction/barcode", { code: 500, message: "付款码已失效" })
+        fakeBackend.setJsonRoute("POST", "/transaction/barcode", { code: 40001, message: "付款码已失效" })
         page.startScan("payment")
         tryCompare(page.scanSheet, "opened", true)
         page.completeScan("134567890123456789", false)

@@ -194,8 +194,9 @@ RetailFixture {
 
     // The lookup sends the lost pay again under its key, and its answer is read as a pay's: paid
     // ends the sale once; an awaited order is polled under its id; a closed order frees the
-    // checkout for a new attempt under a new key; the platform's refusal means nobody was charged,
-    // and the next pay of the unchanged checkout goes out under the same key.
+    // checkout for a new attempt under a new key. The platform's refusal of the copy may come
+    // before it looked at the key: its words are shown, the outcome stays unknown and no other
+    // code is charged meanwhile.
     function test_lookup_ends_the_unknown_outcome_data() {
         return [
             { tag: "paid", answer: { paid: true, order: { id: "ZR-7", orderNo: "ZR-7", status: "paid" } }, paid: true },
@@ -203,7 +204,8 @@ RetailFixture {
               awaited: "ZR-5" },
             { tag: "closed", answer: { order: { id: "ZR-1", status: "closed" }, message: "订单已关闭" },
               message: "订单已关闭", sameKey: false },
-            { tag: "refused", refusal: "付款码已过期", message: "付款码已过期", sameKey: true }
+            { tag: "refused", refusal: "付款码已过期", stillUnknown: true,
+              message: "付款结果查询失败：付款码已过期。付款结果仍未知，请稍后重新查询或核实顾客是否已扣款" }
         ]
     }
 
@@ -230,6 +232,16 @@ RetailFixture {
         mouseClick(workspace.confirmButton)
         compare(requestCount(payPath), 2)
         compare(JSON.stringify(lastBody(payPath)), sent, "the same body under the same key")
+        if (data.stillUnknown) {
+            verify(page.retailPaymentOutcomeUnknown())
+            verify(workspace.unknownLine.visible)
+            compare(page.retailMessage, data.message)
+            compare(page.retailCartItems.length, 1)
+            verify(!page.retailSubmitPay("287654321098765432"), "no other code is charged meanwhile")
+            compare(requestCount(payPath), 2)
+            compare(page.retailIdempotencyKey, key)
+            return
+        }
         verify(!page.retailPaymentOutcomeUnknown())
         verify(!workspace.unknownLine.visible)
         if (data.awaited) {
