@@ -128,7 +128,7 @@ PromptTestCase {
 
     function test_refusedCreateLeavesTheSheetOpenForAnotherCode() {
         const page = logInWithTerminal()
-        fakeBackend.setJsonRoute("POST", "/transaction/barcode", { code: 500, message: "付款码已失效" })
+        fakeBackend.setJsonRoute("POST", "/transaction/barcode", { code: 40001, message: "付款码已失效" })
         cashierController.replaceAmountText("8")
         page.scanPurpose = "payment"
         page.scanSheet.open()

@@ -445,7 +445,8 @@ PromptTestCase {
 
     function test_refusedPaymentShowsOnTheSheet() {
         const page = logInWithTerminal()
-        fakeBackend.setJsonRoute("POST", "/transaction/barcode", { code: 500, message: "付款码已失效" })
+        // The backend's own no in words, under a code of the request's (not a server fault's).
+        fakeBackend.setJsonRoute("POST", "/transaction/barcode", { code: 40001, message: "付款码已失效" })
         const sheet = openPaymentSheet(page)
         sheet.manualField.text = "134567890123456789"
         keyClick(Qt.Key_Return)
@@ -497,7 +498,7 @@ PromptTestCase {
             fakeBackend.setJsonRoute("GET", "/transaction/9101", { code: 0, data: { status: "FAILED" } })
             verify(paymentController.pollPaymentStatus() === false)
         } else {
-            fakeBackend.setJsonRoute("POST", "/transaction/barcode", { code: 500, message: "余额不足" })
+            fakeBackend.setJsonRoute("POST", "/transaction/barcode", { code: 40001, message: "余额不足" })
             sheet = openPaymentSheet(page)
             sheet.manualField.text = "130000000000000000"
             keyClick(Qt.Key_Return)
