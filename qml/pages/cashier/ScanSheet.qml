@@ -147,7 +147,11 @@ Popup {
             const words = failureMessage
             page.shouldAnnounceCashierInlineMessage(words, page.desktopMode)
             page.withdrawAnnouncement(words)
-            Qt.callLater(function () { sheet.page.withdrawAnnouncement(words) })
+            Qt.callLater(function () {
+                // The page may be gone by then (a window closed at once).
+                if (sheet)
+                    sheet.page.withdrawAnnouncement(words)
+            })
             return
         }
         if (!page.mobilePlatform) {

@@ -80,7 +80,10 @@ Popup {
         border.color: dialog.page.softBorderColor
     }
 
-    // Enter answers yes: the cashier opened the question to set the payment aside.
+    // Enter answers yes: the cashier opened the question to set the payment aside. The answer is
+    // made the focused child before the dialog takes the keyboard, so a reader's first landing is
+    // the answer, not the unnamed content around it.
+    onAboutToShow: confirmButton.focus = true
     onOpened: confirmButton.forceActiveFocus(Qt.PopupFocusReason)
     onClosed: {
         landing = null

@@ -2,9 +2,9 @@
 
 The walk logs in, reads the top of the collect tab in reading order, starts a QR payment, steps
 back from its popup into the cancel question and abandons the payment; in the scan sheet a code
-whose answer a gateway lost leaves the outcome unknown, and "已核实顾客未扣款，重新收款" lands on the
-emptied code field, which must be heard; then it takes a customer code typed as a keyboard wedge
-types it, takes a second QR payment that the demo's customer pays on
+whose answer a gateway lost leaves the outcome unknown, and "已核实顾客未扣款，重新收款", once its
+question is answered, lands on the emptied code field, which must be heard; then it takes a customer
+code typed as a keyboard wedge types it, takes a second QR payment that the demo's customer pays on
 the walk's request, then jumps to the order list and to the orders tab; back on the collect tab it
 abandons a third QR payment, which the demo's customer then pays. At every stop the focused
 object must have the expected role and name and be showing; payment states and the orders tab must
@@ -138,6 +138,8 @@ def main():
     walk.stop(walk.wait_for_focus_on(since, ALERT, "支付结果未知", "the unknown outcome's words"), ALERT,
               "支付结果未知", "unknown outcome")
     walk.stop(walk.press_for_focus("Tab"), BUTTON, "已核实顾客未扣款，重新收款", "unknown: collect again")
+    # Setting the outcome aside asks first, on its yes: Return answers it.
+    walk.stop(walk.press_for_focus("Return"), BUTTON, "确定顾客未扣款，放下这笔收款", "collect again: the question")
     since = len(walk.focus_log)
     pressed_at = walk.press_key_at("Return")
     landing = walk.wait_for_focus_on(since, ENTRY, "付款码", "the code field after collecting again")

@@ -445,6 +445,7 @@ PromptTestCase {
 
     function test_refusedPaymentShowsOnTheSheet() {
         const page = logInWithTerminal()
+        // The backend's own no in words, under a code of the request's (not a server fault's).
         fakeBackend.setJsonRoute("POST", "/transaction/barcode", { code: 40001, message: "付款码已失效" })
         const sheet = openPaymentSheet(page)
         sheet.manualField.text = "134567890123456789"
