@@ -395,12 +395,15 @@ PromptTestCase {
         const page = createTemporaryObject(pageComponent, testCase)
         verify(page !== null)
         const notice = "设置文件已损坏，已使用默认设置，原文件已保留：" + kept
-        tryCompare(page, "transientNoticeMessage", notice)
-        tryCompare(page.transientNoticePopup, "visible", true)
-        verify(accessibilityAnnouncer.announcements.indexOf(notice) >= 0, "and it is read out")
+        // A notice that stays until the cashier has seen it, not a passing one.
+        tryVerify(function () { return page.startupNoticeDialog.opened }, 3000, "the notice shows")
+        compare(page.startupNoticeDialog.item.message, notice)
+        tryVerify(function () { return accessibilityAnnouncer.announcements.indexOf(notice) >= 0 }, 3000,
+                  "and it is read out")
         // Once: a page made later has nothing to say.
         const later = createTemporaryObject(pageComponent, testCase)
         wait(0)
+        verify(!later.startupNoticeDialog.opened)
         compare(later.transientNoticeMessage, "")
         compare(String(settingsController.takeStartupNotice()), "")
         // The station goes on: a save writes a sound file again.
