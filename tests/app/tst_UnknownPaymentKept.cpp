@@ -592,8 +592,9 @@ private slots:
                     "POST", keptBarcodePath, QJsonObject { { u"code"_s, 1 }, { u"message"_s, u"余额不足"_s } });
             station.payment.createBarcodePayment(1234, keptWeChatCode);
         }
-        QVERIFY(!station.unknownPayments.find(u"alice"_s));
-        QCOMPARE(file.starting(u"INFO Kept payment"_s), QStringList { line });
+        // Forgotten off the GUI thread.
+        QTRY_VERIFY_WITH_TIMEOUT(!station.unknownPayments.find(u"alice"_s), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(file.starting(u"INFO Kept payment"_s), QStringList { line }, 5000);
     }
 };
 
