@@ -174,6 +174,15 @@ class EventRecorder:
         return [event for event in events if self.pid_of(event.sender) == pid]
 
 
+def extents(focus):
+    """Where a focused object stands on the screen, or None once it is gone."""
+    try:
+        box = focus.accessible.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        return box.x, box.y, box.width, box.height
+    except Exception:  # noqa: BLE001 - gone already
+        return None
+
+
 def bursts(events):
     """Splits events into runs whose gaps are all under BURST_GAP_S."""
     runs = []

@@ -18,9 +18,7 @@ import sys
 import time
 import urllib.request
 
-import pyatspi
-
-from atspi_walk import ALERT, BUTTON, ENTRY, LABEL, PASSWORD, StopWalk, start
+from atspi_walk import ALERT, BUTTON, ENTRY, LABEL, StopWalk, extents, start
 
 SCREEN = tuple(int(part) for part in os.environ.get("CASHIER_WALK_SCREEN", "1280x800x24").split("x")[:2])
 NARROW = SCREEN[0] < 900
@@ -47,14 +45,6 @@ def push_paid(order_id):
             '"amount":%s,"paymentMethod":"wechat","status":1,"payTime":"%s"}}'
             % (order_id, order_id, order_id, AMOUNT, time.strftime("%Y-%m-%d %H:%M:%S")))
     admin("/__admin/push", body.encode())
-
-
-def extents(focus):
-    try:
-        box = focus.accessible.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-        return box.x, box.y, box.width, box.height
-    except Exception:  # noqa: BLE001 - gone already
-        return None
 
 
 class MoneyWalk(StopWalk):
@@ -169,16 +159,7 @@ def orders_steps(walk):
     print("refund", flush=True)
     walk.tab_to(BUTTON, "订单号", "orders: the paid row")
     walk.press_for_focus("Return")
-    walk.tab_to(BUTTON, "退款", "detail: refund")
-    walk.stop(walk.press_for_focus("Return"), ENTRY, "退款金额", "refund: amount")
-    walk.type_text(AMOUNT)
-    walk.tab_to(BUTTON, "确认退款", "refund: confirm")
-    since = len(walk.focus_log)
-    walk.keys("Return")
-    walk.stop(walk.wait_for_focus_on(since, PASSWORD, "密码", "the identity check's password"), PASSWORD, "密码",
-              "refund: identity check")
-    walk.type_text("demo1234")
-    pressed = walk.press_key_at("Return")
+    pressed = walk.refund_from_detail(AMOUNT, "demo1234")
     walk.expect_result("退款成功", pressed)
 
 

@@ -7,19 +7,10 @@ bottom tabs; on the orders tab Tab goes through the search row before the rows.
 
 import sys
 
-import pyatspi
 
-from atspi_walk import BUTTON, ENTRY, LABEL, Focus, StopWalk, start
+from atspi_walk import BUTTON, ENTRY, LABEL, Focus, StopWalk, extents, start
 
 SCREEN = (800, 600)
-
-
-def extents(focus):
-    try:
-        box = focus.accessible.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-        return box.x, box.y, box.width, box.height
-    except Exception:  # noqa: BLE001 - gone already
-        return None
 
 
 def main():
