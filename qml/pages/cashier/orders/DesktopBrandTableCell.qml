@@ -9,11 +9,11 @@ Item {
     required property CashierPage page
     property real weight: 1
     property string label: ""
-    // The column's narrowest, shared with its header: below the width its longest label wants the
-    // pill would shrink that label to an unreadable size.
+    // The column's narrowest, shared with its header: narrower, the pill of its longest label would
+    // shrink that label to an unreadable size.
     property real minimumWidth: 0
-    // The width this cell's pill wants for its label at full size.
-    readonly property alias naturalWidth: pill.naturalWidth
+    // The narrowest this cell's pill keeps its label at full size.
+    readonly property alias fullSizeWidth: pill.fullSizeWidth
 
     Layout.fillWidth: true
     Layout.preferredWidth: weight * 100

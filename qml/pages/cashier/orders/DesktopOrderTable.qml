@@ -28,10 +28,11 @@ ColumnLayout {
     readonly property bool showCustomerNameColumn: orderKind === 0 && page.ordersHaveCustomerName(shownRows)
     readonly property real paymentMethodColumnWeight: orderKind === 0 ? page.desktopPaymentMethodColumnWeight(shownRows)
                                                                       : 1.0
-    // Wide enough for the longest method's pill at full size, counted at the widest characters
-    // (Chinese): the header and every row keep the method column at least this wide, so a narrow
-    // window narrows the other columns rather than shrinking a pill's label to a few pixels.
-    readonly property real paymentMethodColumnMinimumWidth: orderKind === 0 ? methodMeasure.naturalWidth : 0
+    // Wide enough for the longest method's label at full size in its pill (the pill's padding given
+    // up), counted at the widest characters (Chinese): the header and every row keep the method column
+    // at least this wide, so a narrow window narrows the other columns a little rather than shrinking
+    // a pill's label to a few pixels.
+    readonly property real paymentMethodColumnMinimumWidth: orderKind === 0 ? methodMeasure.fullSizeWidth : 0
     readonly property bool tableBusy: historyMode ? historyLoading
                                                   : page.orderQueryLoading || page.orderRowsCacheRefreshPending
     readonly property alias listView: list
