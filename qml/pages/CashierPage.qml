@@ -1202,6 +1202,7 @@ Item {
     function paymentOrderAccessibleText(row) { return OrderFields.paymentOrderAccessibleText(row, orderValues(row)) }
     function desktopPaymentOrderHeaders(showCustomerName) { return OrderFields.desktopPaymentOrderHeaders(showCustomerName) }
     function desktopPaymentMethodColumnWeight(rows) { return OrderFilters.desktopPaymentMethodColumnWeight(page, rows) }
+    function desktopPaymentMethodTextLength(rows) { return OrderFilters.desktopPaymentMethodTextLength(page, rows) }
     function desktopOrderColumnWeight(orderKind, index, showCustomerName, paymentMethodWeight) {
         return OrderFields.desktopOrderColumnWeight(orderKind, index, showCustomerName, paymentMethodWeight)
     }

@@ -190,6 +190,97 @@ PromptTestCase {
         compare(page.transientNoticeMessage, "订单号已复制")
     }
 
+    // Visible texts under the item, walked depth first.
+    function shownTexts(item, found) {
+        found = found || []
+        if (!item || item.visible === false)
+            return found
+        if (item instanceof Text)
+            found.push(item)
+        const kids = item.children || []
+        for (let i = 0; i < kids.length; ++i)
+            shownTexts(kids[i], found)
+        return found
+    }
+
+    // The method pills at the desktop layout's window widths (900 px is its narrowest: below it the
+    // narrow list shows): each pill keeps its label at the pill's own size, whole and inside the pill,
+    // under its column's title.
+    function test_methodPillsKeepTheirTextSize_data() {
+        return [
+            { tag: "900x700", size: Qt.size(900, 700) },
+            { tag: "1280x800", size: Qt.size(1280, 800) },
+            { tag: "1366x768", size: Qt.size(1366, 768) }
+        ]
+    }
+
+    function test_methodPillsKeepTheirTextSize(data) {
+        const orders = [
+            { id: "2024030100011", payType: "lakala_mis_card", amount: 128, status: 1, createTime: "2024-03-01 10:12:30",
+              payTime: "2024-03-01 10:12:41", cashier: "demo" },
+            { id: "2024030100010", payType: "unionpay", amount: 36.5, status: 1, createTime: "2024-03-01 09:40:02",
+              payTime: "2024-03-01 09:40:05", cashier: "demo" },
+            { id: "2024030100009", payType: "WX", amount: 8, status: 1, createTime: "2024-03-01 09:20:02",
+              payTime: "2024-03-01 09:20:05", cashier: "demo" }
+        ]
+        fakeBackend.setJsonRoute("GET", listPath, { code: 0, data: orders })
+        logIn()
+        const page = createTemporaryObject(pageComponent, testCase.Window.window.contentItem)
+        verify(page !== null, "the page loads")
+        const window = page.Window.window
+        const restore = Qt.size(window.width, window.height)
+        try {
+            resizePageAndWindow(page, data.size)
+            verify(page.desktopMode, "the desktop layout at " + data.tag)
+            page.terminals = terminalList
+            page.activeTab = 1
+            const table = page.shellContent.ordersPanel.orderTable
+            tryVerify(function () {
+                const top = table.listView.itemAtIndex(0)
+                return table.listView.count === 3 && top && String(top.row.id) === orders[0].id
+                        && !page.orderQueryLoading && !page.orderRowsCacheRefreshPending
+            }, 5000, "the table shows the three orders")
+            waitForRendering(table)
+            const header = table.children[0]
+            compare(header.titles, table.headers, "the table's first child is its title row")
+            const labels = { "2024030100011": "拉卡拉POS", "2024030100010": "银联", "2024030100009": "微信" }
+            for (let i = 0; i < table.listView.count; ++i) {
+                const row = table.listView.itemAtIndex(i)
+                const label = labels[String(row.row.id)]
+                const texts = shownTexts(row)
+                const pillText = texts.find(function (text) { return text.text === label })
+                verify(pillText, "the pill of " + label)
+                const pill = pillText.parent
+                compare(pillText.fontInfo.pixelSize, pill.fontSize,
+                        label + " drawn at " + pillText.fontInfo.pixelSize + " px in a " + pill.width + " px pill")
+                verify(!pillText.truncated, label + " is cut")
+                verify(pillText.contentWidth <= pillText.width + 0.5, label + ": " + pillText.contentWidth
+                       + " px of text in " + pillText.width + " px")
+                const box = pillText.mapToItem(pill, (pillText.width - pillText.contentWidth) / 2, 0)
+                verify(box.x >= 0 && box.x + pillText.contentWidth <= pill.width + 0.5,
+                       label + " runs out of its pill: " + box.x + " + " + pillText.contentWidth + " in " + pill.width)
+                // The title over the column stands where the pill's cell is: header and rows share
+                // the column's narrowest.
+                const cell = pill.parent
+                const title = shownTexts(header).find(function (text) { return text.text === "支付方式" })
+                const cellBox = cell.mapToItem(table, 0, 0, cell.width, cell.height)
+                const titleBox = title.mapToItem(table, 0, 0, title.width, title.height)
+                fuzzyCompare(titleBox.x, cellBox.x, 0.5, "the method title's left edge")
+                fuzzyCompare(titleBox.width, cellBox.width, 0.5, "the method title's width")
+            }
+        } finally {
+            resizePageAndWindow(page, restore)
+            // The next test's page starts from the order controller's last rows: leave the fixture's.
+            fakeBackend.setJsonRoute("GET", listPath, { code: 0, data: fixtureOrders })
+            page.refreshActiveOrdersWithLoading()
+            const list = page.shellContent.ordersPanel.orderTable.listView
+            tryVerify(function () {
+                return list.count === 3 && String(list.itemAtIndex(0).row.id) === "P3" && !page.orderQueryLoading
+                        && !page.orderRowsCacheRefreshPending
+            }, 5000, "the fixture's rows are back")
+        }
+    }
+
     function test_complaintRowsHaveNoMenu() {
         const page = makePage()
         const table = page.shellContent.ordersPanel.orderTable

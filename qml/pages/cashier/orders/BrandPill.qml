@@ -22,7 +22,10 @@ Item {
     readonly property real naturalWidth: Math.max(compact ? 54 : 62, metrics.advanceWidth + horizontalPadding)
     // Squeezed narrower than its label wants (a narrow table), the pill gives up its padding first,
     // then shrinks the label, rather than showing only an ellipsis.
-    readonly property real labelWidth: Math.max(0, width - (width < naturalWidth ? 6 : horizontalPadding))
+    readonly property int squeezedPadding: 6
+    readonly property real labelWidth: Math.max(0, width - (width < naturalWidth ? squeezedPadding : horizontalPadding))
+    // The narrowest the pill can be with its label still at full size: its padding given up.
+    readonly property real fullSizeWidth: Math.min(naturalWidth, Math.ceil(metrics.advanceWidth) + squeezedPadding)
 
     visible: label.length > 0
     implicitWidth: naturalWidth

@@ -9,15 +9,22 @@ Item {
     required property CashierPage page
     property real weight: 1
     property string label: ""
+    // The column's narrowest, shared with its header: narrower, the pill of its longest label would
+    // shrink that label to an unreadable size.
+    property real minimumWidth: 0
+    // The narrowest this cell's pill keeps its label at full size.
+    readonly property alias fullSizeWidth: pill.fullSizeWidth
 
     Layout.fillWidth: true
     Layout.preferredWidth: weight * 100
-    Layout.minimumWidth: 0
+    Layout.minimumWidth: minimumWidth
     Layout.fillHeight: true
     clip: true
     Accessible.ignored: true
 
     BrandPill {
+        id: pill
+
         anchors.left: parent.left
         anchors.verticalCenter: parent.verticalCenter
         width: Math.min(implicitWidth, cell.width)

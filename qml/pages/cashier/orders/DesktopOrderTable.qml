@@ -28,6 +28,11 @@ ColumnLayout {
     readonly property bool showCustomerNameColumn: orderKind === 0 && page.ordersHaveCustomerName(shownRows)
     readonly property real paymentMethodColumnWeight: orderKind === 0 ? page.desktopPaymentMethodColumnWeight(shownRows)
                                                                       : 1.0
+    // Wide enough for the longest method's label at full size in its pill (the pill's padding given
+    // up), counted at the widest characters (Chinese): the header and every row keep the method column
+    // at least this wide, so a narrow window narrows the other columns a little rather than shrinking
+    // a pill's label to a few pixels.
+    readonly property real paymentMethodColumnMinimumWidth: orderKind === 0 ? methodMeasure.fullSizeWidth : 0
     readonly property bool tableBusy: historyMode ? historyLoading
                                                   : page.orderQueryLoading || page.orderRowsCacheRefreshPending
     readonly property alias listView: list
@@ -166,6 +171,16 @@ ColumnLayout {
         titles: table.headers
         showCustomerNameColumn: table.showCustomerNameColumn
         paymentMethodColumnWeight: table.paymentMethodColumnWeight
+        paymentMethodColumnMinimumWidth: table.paymentMethodColumnMinimumWidth
+    }
+
+    // Measures only; a hidden item takes no place in the layout.
+    DesktopBrandTableCell {
+        id: methodMeasure
+
+        visible: false
+        page: table.page
+        label: "\u56fd".repeat(table.orderKind === 0 ? table.page.desktopPaymentMethodTextLength(table.shownRows) : 0)
     }
 
     ListView {
@@ -262,6 +277,7 @@ ColumnLayout {
             historyMode: tableRow.owner.historyMode
             showCustomerNameColumn: tableRow.owner.showCustomerNameColumn
             paymentMethodColumnWeight: tableRow.owner.paymentMethodColumnWeight
+            paymentMethodColumnMinimumWidth: tableRow.owner.paymentMethodColumnMinimumWidth
             selected: ListView.isCurrentItem
             tableOwner: ListView.view
             itemIndex: index

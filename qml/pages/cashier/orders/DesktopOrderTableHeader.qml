@@ -13,6 +13,7 @@ Rectangle {
     property var titles: []
     property bool showCustomerNameColumn: false
     property real paymentMethodColumnWeight: 1.0
+    property real paymentMethodColumnMinimumWidth: 0
 
     color: page.surfaceAltColor
     Accessible.ignored: true
@@ -44,6 +45,8 @@ Rectangle {
                     weight: titleRow.page.desktopOrderColumnWeight(titleRow.orderKind, index,
                                                                    titleRow.showCustomerNameColumn,
                                                                    titleRow.paymentMethodColumnWeight)
+                    Layout.minimumWidth: titleRow.orderKind === 0 && index === 5
+                                         ? titleRow.paymentMethodColumnMinimumWidth : 0
                     text: modelData
                 }
             }

@@ -17,6 +17,7 @@ Item {
     property bool historyMode: false
     property bool showCustomerNameColumn: false
     property real paymentMethodColumnWeight: 0.65
+    property real paymentMethodColumnMinimumWidth: 0
     property bool selected: false
     property var tableOwner: null
     property int itemIndex: -1
@@ -181,7 +182,12 @@ Item {
                     color: control.page.orderStatusColor(control.row)
                     bold: true
                 }
-                DesktopBrandTableCell { page: control.page; weight: control.weightAt(5); label: control.page.paymentMethodText(control.row) }
+                DesktopBrandTableCell {
+                    page: control.page
+                    weight: control.weightAt(5)
+                    minimumWidth: control.paymentMethodColumnMinimumWidth
+                    label: control.page.paymentMethodText(control.row)
+                }
                 DesktopTableCell {
                     page: control.page
                     weight: control.weightAt(6)

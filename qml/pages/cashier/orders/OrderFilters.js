@@ -73,7 +73,12 @@ function ordersHaveCustomerName(page, rows) {
 }
 
 function desktopPaymentMethodColumnWeight(page, rows) {
-    return Fields.paymentMethodColumnWeightForLength(Number(paymentColumns(page, rows).methodTextLength))
+    return Fields.paymentMethodColumnWeightForLength(desktopPaymentMethodTextLength(page, rows))
+}
+
+// The most characters a method text of these rows has.
+function desktopPaymentMethodTextLength(page, rows) {
+    return Number(paymentColumns(page, rows).methodTextLength) || 0
 }
 
 function filteredPaymentOrders(page, applyFeatureFilter) {
