@@ -389,6 +389,43 @@ PromptTestCase {
         compare(page.paymentOrders.length, 0)
     }
 
+    // A long list's records live in C++, out of the script collector's sight: once a newer answer
+    // has replaced them, the page's lists over them go, and with them a month of orders' memory;
+    // the lists shown in their place stay whole.
+    function test_replacedLongListIsFreed() {
+        logIn()
+        const page = makePage()
+        const records = []
+        for (let i = 0; i < 2500; ++i)
+            records.push({ id: 700000 + i, terminalId: 1, payType: "WX", amount: 10, status: 1,
+                           createTime: "2024-03-01 05:00:00" })
+        const load = function (answer) {
+            fakeBackend.setJsonRoute("GET", listPath, { code: 0, data: answer })
+            page.refreshActiveOrdersWithLoading()
+            tryCompare(page, "orderQueryLoading", false, 5000)
+            tryVerify(function () { return !page.orderRowsCacheRefreshPending }, 5000)
+        }
+        load(records)
+        compare(page.paymentOrders.length, 2500)
+        compare(page.filteredPaymentOrderRows.length, 2500)
+        // Watched through guards, which keep nothing alive and turn null as their object goes.
+        const watch = function (rows) {
+            const guard = createTemporaryQmlObject("import QtQml; Connections { ignoreUnknownSignals: true }",
+                                                   testCase)
+            guard.target = rows
+            return guard
+        }
+        const answerList = watch(page.paymentOrders)
+        const shownList = watch(page.filteredPaymentOrderRows)
+
+        load(records.slice(0, 3))
+        tryVerify(function () { return answerList.target === null && shownList.target === null }, 5000,
+                  "the replaced lists were freed")
+        compare(page.paymentOrders.length, 3)
+        compare(page.filteredPaymentOrderRows.length, 3)
+        compare(String(page.filteredPaymentOrderRows.at(0).id), "700000")
+    }
+
     function test_desktopCollectTabQueriesTheCurrentTerminal() {
         logIn()
         const page = makePage()

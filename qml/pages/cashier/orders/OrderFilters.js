@@ -41,6 +41,7 @@ function paymentOrderMatchesFeature(page, row, amountBounds) {
 }
 
 function rebuildPaymentOrderRowsCache(page) {
+    const replaced = [page.unfilteredPaymentOrderRows, page.filteredPaymentOrderRows]
     const rows = Orders.paymentOrderRows(page.orderControllerObject(), page.paymentOrders, page.paymentFeatureFilter(),
                                          page.averageTicketExcludeCents())
     knownColumns = [{ rows: rows.filtered, columns: rows.filteredColumns },
@@ -49,6 +50,7 @@ function rebuildPaymentOrderRowsCache(page) {
     page.unfilteredPaymentOrderRows = rows.unfiltered
     page.paymentSummaryCache = rows.summary
     page.paymentOrderRowsCacheDirty = false
+    Orders.collectReplacedRows(replaced)
 }
 
 // The column facts the rules read with the latest cached payment row lists, found by the list

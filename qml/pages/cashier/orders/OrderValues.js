@@ -273,6 +273,18 @@ function isRowList(rows) {
     return !!rows && typeof rows === "object" && !Array.isArray(rows) && typeof rows.pageRows === "function"
 }
 
+// A list of the controller's records holds its answer in C++, out of the script collector's
+// sight: one the page has let go of stays, with a month of orders behind it, until the collector
+// next runs for reasons of its own, which may be loads later, and each new answer is then read
+// into fresh memory at several times the time. Once the page has replaced a long one, the collector
+// runs after this turn (it frees only what nothing reads any more; a shown list stays whole).
+var collectAfterRows = 2000
+
+function collectReplacedRows(replaced) {
+    if (replaced.some(function (rows) { return isRowList(rows) && rows.length >= collectAfterRows }))
+        Qt.callLater(gc)
+}
+
 // The rows as JSON text, as JSON.stringify writes an array of them.
 function rowsJson(rows) {
     return isRowList(rows) ? rows.json() : JSON.stringify(rows)
