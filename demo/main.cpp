@@ -111,5 +111,25 @@ int main(int argc, char* argv[])
     QObject::connect(&demo, &DemoBackend::refunded, &app, [](qint64 orderId, const QString& refundNo) {
         QTextStream(stdout) << "demo_backend: order " << orderId << " refund " << refundNo << " pushed\n";
     });
+    // Each counter-sale pay the store platform took, so that the log shows one order per sale.
+    QObject::connect(&storePlatform, &StorePlatformServer::demoRetailPayHandled, &app,
+        [](StorePlatformServer::DemoRetailPay what, const QString& orderNo, const QString& amount) {
+            QTextStream out(stdout);
+            out << "demo_backend: Zelmart counter sale ";
+            switch (what) {
+            case StorePlatformServer::DemoRetailPay::Charged:
+                out << orderNo << " amount " << amount << " charged\n";
+                break;
+            case StorePlatformServer::DemoRetailPay::ChargedAnswerLost:
+                out << orderNo << " amount " << amount << " charged; its answer lost to a gateway timeout\n";
+                break;
+            case StorePlatformServer::DemoRetailPay::AnsweredAgain:
+                out << orderNo << " amount " << amount << " sent again under its key: answered, nothing charged\n";
+                break;
+            case StorePlatformServer::DemoRetailPay::RefusedWithoutCode:
+                out << "pay without a customer code under an unknown key refused: no order, nothing charged\n";
+                break;
+            }
+        });
     return app.exec();
 }

@@ -67,7 +67,8 @@ fi
 delivered="$(sed -n 's/.*"delivered":\([0-9]*\).*/\1/p' <<<"$answer")"
 echo "push-demo: order $order_id amount $amount delivered to ${delivered:-0} station(s)"
 if [ "${delivered:-0}" = "0" ]; then
-  echo "push-demo: no station is connected now; the payment joins the demo's day (the order list shows it)"
-  echo "push-demo:   and a station that comes back with a payment of unknown outcome begun before it is offered it"
+  echo "push-demo: no station is connected now; the payment joins the demo's day (the order list shows it, with its detail)"
+  echo "push-demo:   a station that reconnects is sent it then; a station started anew announces it only once its cashier"
+  echo "push-demo:   confirms it for a payment of $amount whose outcome was left unknown before it"
 fi
 echo "push-demo: send the same order again with: scripts/push-demo.sh $amount $order_id"

@@ -120,6 +120,19 @@ public:
     static QByteArray canonical(const QJsonValue& value);
     static QByteArray signedText(const ServerRequest& request, const QByteArray& signedPath);
 
+    // What a demo counter-sale pay did at the platform, for the demo's own log.
+    enum class DemoRetailPay {
+        Charged, // a new order, the customer's code charged
+        ChargedAnswerLost, // the same, its answer lost to a gateway's timeout page
+        AnsweredAgain, // sent again under a known key: that key's order, nothing charged again
+        RefusedWithoutCode, // no code and a key never seen: no order, nothing charged
+    };
+    Q_ENUM(DemoRetailPay)
+
+signals:
+    // The order's number and amount in yuan ("2.00"); both empty for a refusal.
+    void demoRetailPayHandled(StorePlatformServer::DemoRetailPay what, const QString& orderNo, const QString& amount);
+
 protected:
     // Serves on the given core; the tests' side hands in its own.
     StorePlatformServer(std::unique_ptr<MerchantBackendServer> server, QObject* parent);

@@ -152,6 +152,8 @@ ServerReply StorePlatformServer::demoRetailPay(const ServerRequest& request)
     if (const auto known = m_demoRetailByKey.constFind(key); !key.isEmpty() && known != m_demoRetailByKey.cend()) {
         settleDemoCounterSale(*known);
         const QJsonObject order = demoCounterSale(*known);
+        emit demoRetailPayHandled(
+            DemoRetailPay::AnsweredAgain, *known, order.value(QStringLiteral("payAmount")).toString());
         return ServerReply::json(ok(
             QJsonObject { { QStringLiteral("paid"), order.value(QStringLiteral("status")) == QStringLiteral("paid") },
                 { QStringLiteral("order"), order } }));
@@ -162,9 +164,11 @@ ServerReply StorePlatformServer::demoRetailPay(const ServerRequest& request)
     // What is left to pay is taken from the customer's code: without one nothing is charged. A pay
     // sent again without its code under a key this platform never saw is one of these, and so finds
     // no order.
-    if (paymentCode.isEmpty() && quote.value(QStringLiteral("payableCents")).toInteger() > 0)
+    if (paymentCode.isEmpty() && quote.value(QStringLiteral("payableCents")).toInteger() > 0) {
+        emit demoRetailPayHandled(DemoRetailPay::RefusedWithoutCode, QString(), QString());
         return ServerReply::json(QJsonObject {
             { QStringLiteral("code"), 400 }, { QStringLiteral("message"), QStringLiteral("缺少付款码，未扣款") } });
+    }
     const QString orderNo = QStringLiteral("ZR%1").arg(20260000 + ++m_demoRetailSerial);
     QJsonArray lines;
     for (const QJsonValue& item : body.value(QStringLiteral("items")).toArray()) {
@@ -191,6 +195,8 @@ ServerReply StorePlatformServer::demoRetailPay(const ServerRequest& request)
         return ServerReply::json(ok(
             QJsonObject { { QStringLiteral("paid"), true }, { QStringLiteral("order"), demoCounterSale(orderNo) } }));
     });
+    emit demoRetailPayHandled(lostAnswer ? DemoRetailPay::ChargedAnswerLost : DemoRetailPay::Charged, orderNo,
+        demoCounterSale(orderNo).value(QStringLiteral("payAmount")).toString());
     if (lostAnswer)
         return ServerReply::gatewayTimeout();
     return ServerReply::json(ok(QJsonObject { { QStringLiteral("order"), demoCounterSale(orderNo) } }));

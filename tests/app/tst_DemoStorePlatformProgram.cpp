@@ -9,6 +9,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QSettings>
 
 #include <memory>
@@ -64,7 +65,15 @@ private:
     std::unique_ptr<GroupBuyRepository> m_repository;
     std::unique_ptr<GroupBuyController> m_controller;
 
+    QString m_output;
+
     GroupBuyController& c() { return *m_controller; }
+    // What the demo backend printed so far.
+    QString backendOutput()
+    {
+        m_output += QString::fromUtf8(m_backend.readAllStandardOutput());
+        return m_output;
+    }
 
 private slots:
     void initTestCase()
@@ -272,6 +281,42 @@ private slots:
         QCOMPARE(objectOf(c().zelSelectedOrderJson())[u"orderNo"_s].toString(), sale);
         QVERIFY2(c().refundZelRetailOrder(sale, QString(), QString(), QString()), qPrintable(c().errorMessage()));
         QCOMPARE(objectOf(c().zelBusinessActionJson())[u"amount"_s].toString(), u"7.50"_s);
+    }
+
+    // The demo's log, where a person checks a sale whose answer was lost: the charge once, the
+    // lookup answered under its key without a second charge, and a code-less pay of a key the
+    // platform never saw refused.
+    void counterSaleLogShowsOneChargeASale()
+    {
+        const QString water = uR"([{"productId":"p-water","quantity":1}])"_s;
+        QVERIFY2(c().fetchZelOrders(), qPrintable(c().errorMessage()));
+        const qsizetype before = ordersOf(c().zelHistoryJson()).size();
+        // The demo's customer code whose answer a gateway's timeout page loses.
+        QVERIFY(!c().payZelRetailOrder(
+            u"demo-store-1"_s, water, QString(), false, true, u"138999999999999999"_s, u"lost-answer-key"_s));
+        QVERIFY(c().zelRetailPaymentUnknown());
+        static const QRegularExpression charged(
+            uR"(Zelmart counter sale (ZR\d+) amount 2\.00 charged; its answer lost to a gateway timeout\n)"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(charged.match(backendOutput()).hasMatch(), 10000);
+        const QString sale = charged.match(backendOutput()).captured(1);
+
+        QVERIFY2(c().lookUpZelRetailPayment(), qPrintable(c().errorMessage()));
+        QCOMPARE(objectOf(c().zelRetailPaymentJson())[u"order"_s][u"orderNo"_s].toString(), sale);
+        const QString again
+            = u"Zelmart counter sale %1 amount 2.00 sent again under its key: answered, nothing charged\n"_s.arg(sale);
+        QTRY_VERIFY_WITH_TIMEOUT(backendOutput().contains(again), 10000);
+
+        const qsizetype mark = backendOutput().size();
+        QVERIFY(
+            !c().payZelRetailOrder(u"demo-store-1"_s, water, QString(), false, true, QString(), u"key-never-seen"_s));
+        const QString refused
+            = u"Zelmart counter sale pay without a customer code under an unknown key refused: no order, nothing charged\n"_s;
+        QTRY_VERIFY_WITH_TIMEOUT(backendOutput().contains(refused), 10000);
+        QCOMPARE(backendOutput().count(sale + u" amount"_s), 2);
+        QCOMPARE(backendOutput().count(again), 1);
+        QCOMPARE(backendOutput().mid(mark).count(refused), 1);
+        QVERIFY2(c().fetchZelOrders(), qPrintable(c().errorMessage()));
+        QCOMPARE(ordersOf(c().zelHistoryJson()).size(), before + 1);
     }
 };
 
