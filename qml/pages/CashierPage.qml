@@ -2373,6 +2373,9 @@ Item {
     function offlineRetailModeActive() { return RetailFlow.modeActive(page) }
     function retailKeptSaleText() { return RetailFlow.keptSaleText(page) }
     function retailKeptSaleNoticeText() { return RetailFlow.keptSaleNoticeText(page) }
+    function retailUnknownLineText() { return RetailFlow.unknownLineText(page) }
+    function announceRetailKeptSaleAtStart() { RetailFlow.announceKeptSaleAtStart(page) }
+    property bool retailKeptSaleStartSaid: false
     function explainRetailUnavailable(source) { return RetailFlow.explainUnavailable(page, source) }
     function desktopRetailModeSelected() { return RetailFlow.modeSelected(page) }
     function setOfflineRetailModeEnabled(checked) { RetailFlow.setModeEnabled(page, checked) }

@@ -3,9 +3,11 @@
 // screen and quits, "again" checks what the next start offers, "damaged-key" what a start after the
 // data-protection key was cut short says, "damaged-counter-sale" what a start says over a damaged
 // file of the counter sale's unknown pay, "kept-counter-sale" what a start shows of a counter sale
-// whose outcome an earlier run left unknown. It exits with the number of failed checks.
+// whose outcome an earlier run left unknown, "kept-counter-sale-signed-in" the same with the
+// store platform's sign-in remembered, and its lookup. It exits with the number of failed checks.
 #include "StationDriver.h"
 #include "app/Startup.h"
+#include "groupbuy/ZelRetailUnknownPayStore.h"
 
 #include <QAccessible>
 #include <QDir>
@@ -38,6 +40,47 @@ private slots:
         QVERIFY(loginPage);
         QVERIFY(!item(loginPage, "rememberAccountCheck")->property("checked").toBool());
         logInByKeyboard(account, password, PrivacyConsent::AlreadyGiven);
+    }
+};
+
+// The first start as above, then the store platform's sign-in with both remember options ticked and
+// the first store picked; with CASHIER_KEPT_CHARGE set, a 2.00 counter sale paid with the demo's
+// code whose answer a gateway loses, so that the quit leaves it unknown on disk.
+class ZelSignInStart : public LoginStart {
+    Q_OBJECT
+
+public:
+    using LoginStart::LoginStart;
+
+private slots:
+    void signInRemembered()
+    {
+        QObject* zel = controller("groupBuyController");
+        zel->setProperty("zelRememberAccount", true);
+        zel->setProperty("zelRememberPassword", true);
+        page()->setProperty("zelLoginAccountText", QStringLiteral("demo"));
+        page()->setProperty("zelLoginPasswordText", QStringLiteral("demo1234"));
+        QVERIFY(callPage("submitZelLogin").toBool());
+        QTRY_VERIFY_WITH_TIMEOUT(zel->property("zelAuthenticated").toBool(), 10000);
+        QVERIFY(callPage("chooseZelStore", { QStringLiteral("demo-store-1") }).toBool());
+        QTRY_VERIFY(!overlayOpen(page(), "zelStoreSheet"));
+        QCOMPARE(zel->property("zelRememberedAccount").toString(), QStringLiteral("demo"));
+    }
+
+    void sellWithALostAnswer()
+    {
+        if (qEnvironmentVariableIsEmpty("CASHIER_KEPT_CHARGE"))
+            return;
+        press(Qt::Key_F6);
+        QTRY_VERIFY(callPage("desktopRetailModeSelected").toBool());
+        type(QStringLiteral("6901234567892"));
+        press(Qt::Key_Return);
+        QTRY_COMPARE(callPage("retailOrderAmountText").toString(), QStringLiteral("2.00"));
+        // The demo platform charges this code and a gateway's timeout page loses the answer.
+        callPage("retailSubmitPay", { QStringLiteral("138999999999999999") });
+        QObject* zel = controller("groupBuyController");
+        QTRY_VERIFY(zel->property("zelRetailPaymentUnknown").toBool());
+        QCOMPARE(zel->property("zelRetailUnknownAmountCents").toLongLong(), 200);
     }
 };
 
@@ -228,6 +271,9 @@ private slots:
         QVERIFY(heard);
         QCOMPARE(heard->role(), QAccessible::AlertMessage);
         QCOMPARE(heard->text(QAccessible::Name), line->property("text").toString());
+        // Said at start, once, in the same words.
+        QObject* announcer = controller("accessibilityAnnouncer");
+        QTRY_COMPARE(announcer->property("announcements").toStringList().count(line->property("text").toString()), 1);
     }
 
     // F6 while signed out of the store platform: the sale and what it needs, on screen and said, and
@@ -248,6 +294,101 @@ private slots:
     }
 };
 
+// A start over a 2.00 counter sale an earlier run left unknown, with the store platform's sign-in
+// remembered: the station signs in by itself and lands on the checkout, which names the sale with its
+// amount and time, shows its amount instead of 0.00, says it at start and offers the lookup. The
+// lookup goes to the platform: a key it never saw finds no order and the sale stays unknown
+// (CASHIER_KEPT_FOUND "none"); a key whose order was charged ends it, paid, once ("paid").
+class KeptCounterSaleSignedInStart : public StationDriver {
+    Q_OBJECT
+
+public:
+    using StationDriver::StationDriver;
+
+private:
+    QString keptText() const
+    {
+        return QStringLiteral("有一笔 2.00 元的商品收款结果未知（%1 发起）")
+            .arg(qEnvironmentVariable("CASHIER_KEPT_STARTED"));
+    }
+    QObject* workspace() const
+    {
+        QObject* shell = objectOf(page()->property("shellContent"));
+        return shell ? objectOf(shell->property("retailWorkspace")) : nullptr;
+    }
+    bool onScreen(QQuickItem* shown) const
+    {
+        if (!shown || !shown->isVisible() || shown->width() <= 0 || shown->height() <= 0)
+            return false;
+        const QRectF box = shown->mapRectToScene(QRectF(0, 0, shown->width(), shown->height()));
+        return QRectF(0, 0, m_window->width(), m_window->height()).contains(box);
+    }
+    QStringList announcements() const
+    {
+        return controller("accessibilityAnnouncer")->property("announcements").toStringList();
+    }
+    // What the next start would find of it.
+    static bool keptOnDisk() { return ZelRetailUnknownPayStore().load().has_value(); }
+
+private slots:
+    void landsOnTheKeptSale()
+    {
+        QObject* zel = controller("groupBuyController");
+        QVERIFY(zel->property("zelRetailPaymentUnknown").toBool());
+        QTRY_VERIFY_WITH_TIMEOUT(zel->property("zelAuthenticated").toBool(), 15000);
+        QTRY_COMPARE(zel->property("zelStoreId").toString(), QStringLiteral("demo-store-1"));
+        QTRY_VERIFY_WITH_TIMEOUT(page() && page()->property("visible").toBool(), 10000);
+        QCOMPARE(page()->property("activeTab").toInt(), 0);
+        QTRY_COMPARE(page()->property("desktopPaymentMode").toInt(), 1);
+        QTRY_VERIFY(workspace());
+        QQuickItem* line = item(workspace(), "unknownLine");
+        QTRY_VERIFY(onScreen(line));
+        QCOMPARE(line->property("text").toString(),
+            keptText() + QStringLiteral("，顾客可能已被扣款：请先查询付款结果，或核实顾客未扣款后重新收款"));
+        // The amount kept for the sale, not an empty cart's.
+        QObject* amounts = objectOf(workspace()->property("amounts"));
+        QVERIFY(amounts);
+        QCOMPARE(amounts->property("orderText").toString(), QStringLiteral("2.00"));
+        QCOMPARE(amounts->property("payableText").toString(), QStringLiteral("2.00"));
+        QVERIFY(onScreen(item(amounts, "orderAmountLabel")));
+        QCOMPARE(item(amounts, "orderAmountLabel")->property("text").toString(), QStringLiteral("订单金额 ¥2.00"));
+        QQuickItem* lookup = item(workspace(), "confirmButton");
+        QVERIFY(onScreen(lookup));
+        QCOMPARE(lookup->property("text").toString(), QStringLiteral("查询付款结果"));
+        QVERIFY(lookup->isEnabled());
+        // Said at start, once: the sale with its amount and time.
+        QTRY_VERIFY_WITH_TIMEOUT(announcements().filter(keptText()).size() == 1, 10000);
+    }
+
+    // The lookup sends the kept pay again under its key, without the customer's code.
+    void lookUpAtThePlatform()
+    {
+        QObject* zel = controller("groupBuyController");
+        const bool paid = qEnvironmentVariable("CASHIER_KEPT_FOUND") == QLatin1String("paid");
+        click(item(workspace(), "confirmButton"));
+        if (!paid) {
+            QTRY_COMPARE(page()->property("retailMessage").toString(),
+                QStringLiteral(
+                    "付款结果查询失败：缺少付款码，未扣款。付款结果仍未知，请稍后重新查询或核实顾客是否已扣款"));
+            QVERIFY(zel->property("zelRetailPaymentUnknown").toBool());
+            QVERIFY(keptOnDisk());
+            QVERIFY(!overlayOpen(page(), "retailPaymentSuccessPopup"));
+            QVERIFY(announcements().filter(QStringLiteral("支付成功")).isEmpty());
+            QVERIFY(item(workspace(), "unknownLine")->isVisible());
+            return;
+        }
+        const QString success = QStringLiteral("支付成功2.00元");
+        QTRY_VERIFY_WITH_TIMEOUT(!zel->property("zelRetailPaymentUnknown").toBool(), 10000);
+        QTRY_COMPARE(page()->property("retailMessage").toString(), success);
+        QVERIFY(!keptOnDisk());
+        QTRY_COMPARE(announcements().count(success), 1);
+        // Ended: no lookup is left to run again.
+        QTRY_VERIFY(!item(workspace(), "unknownLine")->isVisible());
+        QVERIFY(!item(workspace(), "confirmButton")->isEnabled());
+        QCOMPARE(announcements().count(success), 1);
+    }
+};
+
 namespace {
 
 void installDriver()
@@ -255,6 +396,10 @@ void installDriver()
     const QString step = qEnvironmentVariable("CASHIER_RESTART_STEP");
     if (step == QLatin1String("login"))
         QTimer::singleShot(0, qApp, &StationDriver::runWhenReady<LoginStart>);
+    else if (step == QLatin1String("zel-sign-in"))
+        QTimer::singleShot(0, qApp, &StationDriver::runWhenReady<ZelSignInStart>);
+    else if (step == QLatin1String("kept-counter-sale-signed-in"))
+        QTimer::singleShot(0, qApp, &StationDriver::runWhenReady<KeptCounterSaleSignedInStart>);
     else if (step == QLatin1String("damaged-key"))
         QTimer::singleShot(0, qApp, &StationDriver::runWhenReady<DamagedKeyStart>);
     else if (step == QLatin1String("damaged-counter-sale"))

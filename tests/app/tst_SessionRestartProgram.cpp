@@ -46,12 +46,12 @@ private:
     }
 
     // The station's environment in this test's folders, against the demo backend started here.
-    bool prepareStation(QProcess& backend, QProcessEnvironment& env)
+    bool prepareStation(QProcess& backend, QProcessEnvironment& env, const QStringList& backendArguments = {})
     {
         const QString root = m_folders->root();
         env = QProcessEnvironment::systemEnvironment();
         if (!QDir().mkpath(root + QStringLiteral("/tmp"))
-            || !startDemoBackend(backend, root + QStringLiteral("/backend.env"), env))
+            || !startDemoBackend(backend, root + QStringLiteral("/backend.env"), env, backendArguments))
             return false;
         env.insert(QStringLiteral("TMPDIR"), root + QStringLiteral("/tmp"));
         env.insert(QStringLiteral("CASHIER_PRINT_PDF_DIR"), root + QStringLiteral("/receipts"));
@@ -75,6 +75,11 @@ private:
         for (const QString& name : dir.entryList({ QStringLiteral("cashier-*.log") }, QDir::Files, QDir::Name))
             text += readFileText(dir.filePath(name));
         return text.mid(text.lastIndexOf(QLatin1String("Startup milestone: services-built")));
+    }
+
+    QString keptPayPath() const
+    {
+        return m_folders->dataHome() + QStringLiteral("/Norvaly/NorvalyTillmoroPro/zel-retail-unknown-pay.json");
     }
 
     // Each test its own station folders, demo backend and the station's environment against it.
@@ -196,6 +201,56 @@ private slots:
             startedAt.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
         const QString start = runStation(env, QStringLiteral("kept-counter-sale"));
         QVERIFY2(start.isEmpty(), qPrintable(start));
+    }
+
+    // The same with the store platform's sign-in remembered, against the demo's store platform: the
+    // station signs in by itself, lands on the checkout with the sale's amount and time, says it, and
+    // looks it up at the platform. A key the platform never saw finds no order: still unknown, never
+    // paid. A key an earlier run charged before its answer was lost finds the order paid: ended once.
+    void aKeptCounterSaleIsLookedUpSignedIn_data()
+    {
+        QTest::addColumn<bool>("chargedBeforeTheQuit");
+        QTest::newRow("key the platform never saw") << false;
+        QTest::newRow("key charged, its answer lost") << true;
+    }
+
+    void aKeptCounterSaleIsLookedUpSignedIn()
+    {
+        QFETCH(bool, chargedBeforeTheQuit);
+        QVERIFY(prepareStation(m_backend, m_env, { QStringLiteral("--store-platform-port"), QStringLiteral("0") }));
+        m_env.insert(QStringLiteral("NORVALY_OFFLINE_RETAIL_MODE_ENABLED"), QStringLiteral("1"));
+        QProcessEnvironment first = m_env;
+        if (chargedBeforeTheQuit)
+            first.insert(QStringLiteral("CASHIER_KEPT_CHARGE"), QStringLiteral("1"));
+        const QString signIn = runStation(first, QStringLiteral("zel-sign-in"));
+        QVERIFY2(signIn.isEmpty(), qPrintable(signIn));
+
+        ZelRetailUnknownPayStore store(keptPayPath());
+        if (!chargedBeforeTheQuit) {
+            ZelRetailUnknownPay pay;
+            pay.body = QJsonObject { { QStringLiteral("operatorAccount"), QStringLiteral("demo") },
+                { QStringLiteral("storeId"), QStringLiteral("demo-store-1") },
+                { QStringLiteral("items"),
+                    QJsonArray { QJsonObject { { QStringLiteral("productId"), QStringLiteral("p-water") },
+                        { QStringLiteral("quantity"), 1 } } } },
+                { QStringLiteral("useBalance"), false }, { QStringLiteral("allowBarcodeDifference"), true },
+                { QStringLiteral("idempotencyKey"), QStringLiteral("key-never-seen") } };
+            pay.amountCents = 200;
+            pay.startedAt = QDateTime::currentDateTimeUtc().addSecs(-600);
+            QVERIFY(store.save(pay));
+        }
+        const std::optional<ZelRetailUnknownPay> kept = store.load();
+        QVERIFY(kept);
+        QCOMPARE(kept->amountCents, qint64(200));
+
+        QProcessEnvironment env = m_env;
+        env.insert(QStringLiteral("CASHIER_KEPT_STARTED"),
+            kept->startedAt.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+        env.insert(QStringLiteral("CASHIER_KEPT_FOUND"),
+            chargedBeforeTheQuit ? QStringLiteral("paid") : QStringLiteral("none"));
+        const QString start = runStation(env, QStringLiteral("kept-counter-sale-signed-in"));
+        QVERIFY2(start.isEmpty(), qPrintable(start));
+        QCOMPARE(store.load().has_value(), !chargedBeforeTheQuit);
     }
 };
 

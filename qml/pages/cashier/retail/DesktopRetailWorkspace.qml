@@ -637,10 +637,7 @@ Rectangle {
                 id: unknownLine
 
                 Layout.fillWidth: true
-                // Named by its amount and time: after a restart it is all the screen has of the sale.
-                readonly property string kept: workspace.page.retailKeptSaleText()
-                text: (kept.length > 0 ? kept : qsTr("付款结果未知"))
-                      + qsTr("，顾客可能已被扣款：请先查询付款结果，或核实顾客未扣款后重新收款")
+                text: workspace.page.retailUnknownLineText()
                 wrapMode: Text.Wrap
                 font.pixelSize: 16
                 font.bold: true

@@ -64,6 +64,24 @@ function keptSaleNoticeText(page) {
     return kept + qsTr("，顾客可能已被扣款：") + need
 }
 
+// The checkout's line of a sale whose answer was lost: named by its amount and time when kept, as
+// after a restart it is all the screen has of the sale.
+function unknownLineText(page) {
+    const kept = keptSaleText(page)
+    return (kept.length > 0 ? kept : qsTr("付款结果未知"))
+            + qsTr("，顾客可能已被扣款：请先查询付款结果，或核实顾客未扣款后重新收款")
+}
+
+// A start on a kept sale says it once, in the words the screen shows of it: the checkout's line when
+// the checkout shows it, else the collect tab's notice. Called once the store platform's start-up
+// sign-in has had its first answer, so the words are those of the screen the cashier stays on.
+function announceKeptSaleAtStart(page) {
+    if (page.retailKeptSaleStartSaid || !paymentUnknown(page))
+        return
+    page.retailKeptSaleStartSaid = true
+    page.announce(modeSelected(page) ? unknownLineText(page) : keptSaleNoticeText(page))
+}
+
 // Says what the checkout needs before it opens, naming a kept sale with it, and takes the cashier
 // to the sign-in or the store picker; false when it can open.
 function refusedOpening(page) {

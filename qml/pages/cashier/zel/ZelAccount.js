@@ -205,10 +205,13 @@ function pushReceived(page, refreshDelayMs) {
 }
 
 // Start-up: one automatic sign-in per page life when both remember options are on.
+// A counter sale kept in doubt is said once the first attempt has answered, or at once without one.
 function scheduleAutoLogin(page) {
     const zel = controller(page)
-    if (page.zelAutoLoginAttempted || zel.zelRememberAccount !== true || zel.zelRememberPassword !== true)
+    if (page.zelAutoLoginAttempted || zel.zelRememberAccount !== true || zel.zelRememberPassword !== true) {
+        Qt.callLater(page.announceRetailKeptSaleAtStart)
         return
+    }
     page.zelAutoLoginAttempted = true
     Qt.callLater(page.tryAutoLoginZel)
 }
@@ -220,7 +223,10 @@ function tryAutoLogin(page) {
     if (zel.zelRememberAccount !== true || zel.zelRememberPassword !== true)
         return
     page.zelAutoLoginAttempts += 1
-    if (zel.autoLoginZel()) {
+    const signedIn = zel.autoLoginZel()
+    // After the turn that shows the checkout the sign-in opened.
+    Qt.callLater(page.announceRetailKeptSaleAtStart)
+    if (signedIn) {
         page.zelStartupAnnouncementTimer.restart()
         if (orderListShown(page))
             page.refreshActiveOrdersWithLoading(page.orderQueryLoadingMessage(), 120)
