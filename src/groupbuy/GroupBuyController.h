@@ -254,6 +254,10 @@ private:
     Q_PROPERTY(
         qint64 zelRetailUnknownAmountCents READ zelRetailUnknownAmountCents NOTIFY zelRetailPaymentUnknownChanged)
     Q_PROPERTY(QDateTime zelRetailUnknownStartedAt READ zelRetailUnknownStartedAt NOTIFY zelRetailPaymentUnknownChanged)
+    // When it went out on the backend's clock face, as the code payment's unknown outcome is told;
+    // empty while none is kept or its time is not known.
+    Q_PROPERTY(
+        QString zelRetailUnknownStartedText READ zelRetailUnknownStartedText NOTIFY zelRetailPaymentUnknownChanged)
 public:
     QString zelRetailProductsJson() const { return m_zelRetailProductsJson; }
     QString zelRetailMemberJson() const { return m_zelRetailMemberJson; }
@@ -273,6 +277,7 @@ public:
     {
         return zelRetailPaymentUnknown() ? m_zelRetailPayStartedAt : QDateTime();
     }
+    QString zelRetailUnknownStartedText() const;
     // Where start-up set aside a damaged file of the unknown pay; empty when it found none.
     QString zelRetailDamagedUnknownPayCopy() const { return m_zelRetailDamagedStoreCopy; }
 

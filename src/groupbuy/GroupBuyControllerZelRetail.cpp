@@ -9,6 +9,7 @@
 #include "ZelRetailPayAnswer.h"
 #include "backend/ApiResultJson.h"
 #include "backend/TolerantJson.h"
+#include "core/BackendTime.h"
 #include "core/JsonRead.h"
 #include "core/Money.h"
 
@@ -444,6 +445,12 @@ QString GroupBuyController::zelRetailUnknownPaymentText() const
     if (m_zelRetailUnknownAmountCents < 0)
         return u"有一笔商品收款结果未知"_s;
     return u"有一笔 %1 元的商品收款结果未知"_s.arg(Money::centsToYuanText(m_zelRetailUnknownAmountCents));
+}
+
+QString GroupBuyController::zelRetailUnknownStartedText() const
+{
+    const QDateTime at = zelRetailUnknownStartedAt();
+    return at.isValid() ? BackendTime::text(at.toMSecsSinceEpoch(), u"yyyy-MM-dd HH:mm:ss") : QString();
 }
 
 bool GroupBuyController::createZelRetailProduct(const QString& storeId, const QString& barcode, const QString& name,

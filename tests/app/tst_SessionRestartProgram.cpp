@@ -2,6 +2,7 @@
 #include "FileFixtures.h"
 #include "StopProcess.h"
 #include "TestFolders.h"
+#include "core/BackendTime.h"
 #include "groupbuy/ZelRetailUnknownPayStore.h"
 
 #include <QDir>
@@ -198,7 +199,7 @@ private slots:
 
         QProcessEnvironment env = m_env;
         env.insert(QStringLiteral("CASHIER_KEPT_STARTED"),
-            startedAt.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+            BackendTime::text(startedAt.toMSecsSinceEpoch(), u"yyyy-MM-dd HH:mm:ss"));
         const QString start = runStation(env, QStringLiteral("kept-counter-sale"));
         QVERIFY2(start.isEmpty(), qPrintable(start));
     }
@@ -245,7 +246,7 @@ private slots:
 
         QProcessEnvironment env = m_env;
         env.insert(QStringLiteral("CASHIER_KEPT_STARTED"),
-            kept->startedAt.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+            BackendTime::text(kept->startedAt.toMSecsSinceEpoch(), u"yyyy-MM-dd HH:mm:ss"));
         env.insert(QStringLiteral("CASHIER_KEPT_FOUND"),
             chargedBeforeTheQuit ? QStringLiteral("paid") : QStringLiteral("none"));
         const QString start = runStation(env, QStringLiteral("kept-counter-sale-signed-in"));

@@ -29,10 +29,9 @@ function keptSaleText(page) {
     if (!zel || zel.zelRetailPaymentUnknown !== true)
         return ""
     const named = Values.textOf(zel.zelRetailUnknownPaymentText)
-    const at = zel.zelRetailUnknownStartedAt
-    if (!(at instanceof Date) || isNaN(at.getTime()))
-        return named
-    return named + qsTr("（%1 发起）").arg(Qt.formatDateTime(at, "yyyy-MM-dd HH:mm:ss"))
+    // On the backend's clock face, as a code payment in doubt tells its start.
+    const at = Values.textOf(zel.zelRetailUnknownStartedText)
+    return at === "" ? named : named + qsTr("（%1 发起）").arg(at)
 }
 
 // What the counter sale lacks before its checkout opens, first missing first: [what the kept sale's
