@@ -225,16 +225,13 @@ private slots:
     }
 };
 
-// A start over a counter sale an earlier run left unknown (2.00, its start time in
-// CASHIER_KEPT_STARTED), signed out of the store platform: the collect tab names it with its amount
-// and time and says what its lookup needs, and F6 says it too instead of nothing.
-class KeptCounterSaleStart : public StationDriver {
-    Q_OBJECT
-
+// What both starts over a kept counter sale read: the sale as the station names it (2.00, its start
+// time in CASHIER_KEPT_STARTED) and whether a part of it is drawn inside the window.
+class KeptCounterSaleDriver : public StationDriver {
 public:
     using StationDriver::StationDriver;
 
-private:
+protected:
     QString keptText() const
     {
         return QStringLiteral("有一笔 2.00 元的商品收款结果未知（%1 发起）")
@@ -248,6 +245,16 @@ private:
         const QRectF box = shown->mapRectToScene(QRectF(0, 0, shown->width(), shown->height()));
         return QRectF(0, 0, m_window->width(), m_window->height()).contains(box);
     }
+};
+
+// A start over a counter sale an earlier run left unknown (2.00, its start time in
+// CASHIER_KEPT_STARTED), signed out of the store platform: the collect tab names it with its amount
+// and time and says what its lookup needs, and F6 says it too instead of nothing.
+class KeptCounterSaleStart : public KeptCounterSaleDriver {
+    Q_OBJECT
+
+public:
+    using KeptCounterSaleDriver::KeptCounterSaleDriver;
 
 private slots:
     void collectTabNamesTheSale()
@@ -299,29 +306,17 @@ private slots:
 // amount and time, shows its amount instead of 0.00, says it at start and offers the lookup. The
 // lookup goes to the platform: a key it never saw finds no order and the sale stays unknown
 // (CASHIER_KEPT_FOUND "none"); a key whose order was charged ends it, paid, once ("paid").
-class KeptCounterSaleSignedInStart : public StationDriver {
+class KeptCounterSaleSignedInStart : public KeptCounterSaleDriver {
     Q_OBJECT
 
 public:
-    using StationDriver::StationDriver;
+    using KeptCounterSaleDriver::KeptCounterSaleDriver;
 
 private:
-    QString keptText() const
-    {
-        return QStringLiteral("有一笔 2.00 元的商品收款结果未知（%1 发起）")
-            .arg(qEnvironmentVariable("CASHIER_KEPT_STARTED"));
-    }
     QObject* workspace() const
     {
         QObject* shell = objectOf(page()->property("shellContent"));
         return shell ? objectOf(shell->property("retailWorkspace")) : nullptr;
-    }
-    bool onScreen(QQuickItem* shown) const
-    {
-        if (!shown || !shown->isVisible() || shown->width() <= 0 || shown->height() <= 0)
-            return false;
-        const QRectF box = shown->mapRectToScene(QRectF(0, 0, shown->width(), shown->height()));
-        return QRectF(0, 0, m_window->width(), m_window->height()).contains(box);
     }
     QStringList announcements() const
     {
