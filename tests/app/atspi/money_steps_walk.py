@@ -9,8 +9,7 @@ a row and on a bottom tab steps back to the kinds; the filter sheet's "自定义
 reaches it; an order's refund dialog takes the typed amount and goes on to the identity check.
 
 On a wide screen (CASHIER_WALK_SCREEN of 900 px or more) only the unknown outcome and its offer are
-walked, in the desktop's scan sheet. Under a window manager (CASHIER_WALK_WM) the unknown outcome is
-left to the collect walk.
+walked, in the desktop's scan sheet. Every step is walked with a window manager (CASHIER_WALK_WM) too.
 """
 
 import os
@@ -179,10 +178,7 @@ def main():
     walk.stop(landing, amount_role, "收款金额", "page: first focus")
     if NARROW:
         qr_panel(walk)
-    # Under a window manager the lost answer's steps are the collect walk's: its answer may come
-    # after the progress line took the keys and before a reader asked that line what it is.
-    if not os.environ.get("CASHIER_WALK_WM"):
-        unknown_and_offer(walk, amount_role)
+    unknown_and_offer(walk, amount_role)
     if NARROW:
         orders_steps(walk)
     return walk.report("money steps walk", [SUCCESS], named_roles=(BUTTON, LABEL, ENTRY))
