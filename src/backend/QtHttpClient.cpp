@@ -445,7 +445,7 @@ void QtHttpClient::sendAsync(const ApiRequest& request, QObject* context, Callba
     });
     QObject::connect(reply, &QNetworkReply::finished, timer, &QTimer::stop);
     QObject::connect(reply, &QNetworkReply::requestSent, reply, [reply] { reply->setProperty(sentProperty, true); });
-    QThreadPool* pool = m_answerReadPool ? m_answerReadPool : QThreadPool::globalInstance();
+    QThreadPool* pool = m_answerReadPool ? m_answerReadPool : longReadPool();
     QObject::connect(reply, &QNetworkReply::finished, reply,
         [this, reply, networkRequest, maxBytes = request.maxAnswerBytes, write = isWrite(request), pool, log,
             weakContext, contextGiven, callback = std::move(callback), clock = m_backendClock] {

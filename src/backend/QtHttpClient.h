@@ -35,7 +35,7 @@ public:
     // Tests end an answer that stalls with it instead of waiting out a real timeout.
     void setTimeoutLimitMs(int ms) { m_timeoutLimitMs = ms; }
     // An asynchronous answer this long or longer is read (its envelope parsed) on the pool, off the
-    // GUI thread: a month of orders would hold it for a second. The global pool unless set.
+    // GUI thread: a month of orders would hold it for a second. longReadPool() unless set.
     void setAnswerReadPool(QThreadPool* pool) { m_answerReadPool = pool; }
     static constexpr qint64 PooledAnswerBytes = 1024 * 1024;
     // Where the Date of every answer the backend itself sent goes; null: nowhere. Not owned.

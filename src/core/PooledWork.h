@@ -8,6 +8,13 @@
 #include <memory>
 #include <utility>
 
+// The one thread that reads long answers (a month of orders) and frees them when they are replaced.
+// glibc gives each thread a heap of its own and a freed block goes back to the heap it came from:
+// read on whichever pool thread was free, each new list landed in another thread's heap than the
+// one its predecessor had just freed, and was read into ~100 MB of fresh pages at about twice the
+// time, the process growing with each load. The thread is kept for the same reason.
+QThreadPool* longReadPool();
+
 // Runs `work` on a pool thread and hands its value to `then` on the context's thread, in one move,
 // unless the context died first: a long read that would hold the GUI thread. `work` must touch
 // nothing but what it holds.

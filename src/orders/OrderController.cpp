@@ -174,7 +174,7 @@ void OrderController::finishOrdersLoad(
     }
     // A month of orders takes the GUI thread a second to read: the records are made on the pool
     // and taken over here in one move, if the load is still the current one then.
-    QThreadPool* pool = m_listReadPool ? m_listReadPool : QThreadPool::globalInstance();
+    QThreadPool* pool = m_listReadPool ? m_listReadPool : longReadPool();
     runPooled<OrdersRead>(
         pool, this,
         [result, payType = request.payType, threads = m_listReadThreads] {

@@ -81,7 +81,7 @@ public:
     void setRefundGrant(RefundGrant* grant) { m_refundGrant = grant; }
     // A long list is read in parts on this many threads, this one included (two unless set).
     void setListReadThreads(int threads) { m_listReadThreads = std::max(1, threads); }
-    // An asynchronous load's records are read on this pool, off the GUI thread (the global pool
+    // An asynchronous load's records are read on this pool, off the GUI thread (longReadPool()
     // unless set).
     void setListReadPool(QThreadPool* pool) { m_listReadPool = pool; }
     void resetOrderState();

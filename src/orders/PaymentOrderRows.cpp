@@ -1,6 +1,7 @@
 #include "orders/PaymentOrderRows.h"
 
 #include "backend/ApiResultJson.h"
+#include "core/PooledWork.h"
 
 #include <QJSEngine>
 #include <QThreadPool>
@@ -39,11 +40,11 @@ PaymentOrderRows::~PaymentOrderRows()
 {
     // The last list over a long answer takes the answer's records and their reading with it, which
     // at 100,000 orders held the GUI thread longer than the new list's showing: they are freed on a
-    // pool thread (the script values stay here, with their engine).
+    // pool thread, the one that read them (the script values stay here, with their engine).
     constexpr qsizetype freedElsewhereFrom = 2000;
     if (m_source && m_source.use_count() == 1 && m_source->records.size() >= freedElsewhereFrom) {
         m_source->values = QJSValue();
-        QThreadPool::globalInstance()->start([source = std::move(m_source)]() mutable { source.reset(); });
+        longReadPool()->start([source = std::move(m_source)]() mutable { source.reset(); });
     }
 }
 

@@ -3,6 +3,7 @@
 #include "ApplicationQuit.h"
 #include "FakeBackend.h"
 #include "backend/QtHttpClient.h"
+#include "core/PooledWork.h"
 
 #include <QElapsedTimer>
 #include <QJsonArray>
@@ -413,9 +414,12 @@ private slots:
     {
         QTest::addColumn<int>("items");
         QTest::addColumn<bool>("pooled");
+        QTest::addColumn<bool>("ownPool");
 
-        QTest::newRow("short") << 10 << false;
-        QTest::newRow("long") << 200000 << true;
+        QTest::newRow("short") << 10 << false << true;
+        QTest::newRow("long") << 200000 << true << true;
+        // Unless told otherwise, on the thread that reads and frees every long answer.
+        QTest::newRow("long, the long-read thread") << 200000 << true << false;
     }
 
     // A long answer's envelope is read on the client's pool, not the GUI thread: held up while the
@@ -424,17 +428,20 @@ private slots:
     {
         QFETCH(int, items);
         QFETCH(bool, pooled);
+        QFETCH(bool, ownPool);
         QJsonArray data;
         for (int i = 0; i < items; ++i)
             data.append(i);
         m_backend->setJsonRoute("GET", "/api/orders", ok(data));
-        QThreadPool pool;
-        pool.setMaxThreadCount(1);
+        QThreadPool ownThreads;
+        ownThreads.setMaxThreadCount(1);
+        QThreadPool& pool = ownPool ? ownThreads : *longReadPool();
         QSemaphore release;
         const auto unblock = qScopeGuard([&release] { release.release(); });
         pool.start([&release] { release.acquire(); });
         QtHttpClient client(apiBase());
-        client.setAnswerReadPool(&pool);
+        if (ownPool)
+            client.setAnswerReadPool(&pool);
         std::optional<ApiResult> answer;
         QThread* calledOn = nullptr;
         client.sendAsync(request(ApiRequest::Get, "orders"), nullptr, [&](ApiResult result) {

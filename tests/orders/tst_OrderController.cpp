@@ -8,6 +8,7 @@
 #include "backend/LoginController.h"
 #include "backend/RefundGrant.h"
 #include "backend/TransactionRepository.h"
+#include "core/PooledWork.h"
 #include "orders/OrderController.h"
 #include "orders/OrderRecords.h"
 #include "orders/PaymentOrderList.h"
@@ -551,9 +552,12 @@ private slots:
     void aListIsReadOffTheGuiThread_data()
     {
         QTest::addColumn<QString>("meanwhile");
-        QTest::newRow("nothing") << QString();
-        QTest::newRow("a reset") << u"reset"_s;
-        QTest::newRow("a newer load") << u"load"_s;
+        QTest::addColumn<bool>("ownPool");
+        QTest::newRow("nothing") << QString() << true;
+        QTest::newRow("a reset") << u"reset"_s << true;
+        QTest::newRow("a newer load") << u"load"_s << true;
+        // Unless told otherwise, on the thread that reads and frees every long answer.
+        QTest::newRow("the long-read thread") << QString() << false;
     }
 
     // A list's records are read on the controller's pool, not the GUI thread: the answer waits there
@@ -561,14 +565,17 @@ private slots:
     void aListIsReadOffTheGuiThread()
     {
         QFETCH(QString, meanwhile);
+        QFETCH(bool, ownPool);
         MessageCapture log;
         serveList(json(R"([{"id":9,"amount":9,"status":1}])"));
-        QThreadPool pool;
-        pool.setMaxThreadCount(1);
+        QThreadPool ownThreads;
+        ownThreads.setMaxThreadCount(1);
+        QThreadPool& pool = ownPool ? ownThreads : *longReadPool();
         QSemaphore release;
         const auto unblock = qScopeGuard([&release] { release.release(); });
         pool.start([&release] { release.acquire(); });
-        m_orders->setListReadPool(&pool);
+        if (ownPool)
+            m_orders->setListReadPool(&pool);
         QSignalSpy finished(m_orders.get(), &OrderController::ordersLoadFinished);
         QVERIFY(m_orders->loadOrdersForTerminalsAsync({ 5 }));
         // The answer reaches the controller right after its exchange is logged as ended.
