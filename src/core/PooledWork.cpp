@@ -2,18 +2,22 @@
 
 #include <QCoreApplication>
 #include <QMutex>
-#include <QPointer>
 
-QThreadPool* longReadPool()
+QThreadPool* singleThreadPool(QPointer<QThreadPool>& pool, const QString& name, int expiryMs)
 {
     static QMutex mutex;
-    static QPointer<QThreadPool> pool;
     const QMutexLocker locker(&mutex);
     if (!pool) {
         pool = new QThreadPool(QCoreApplication::instance());
-        pool->setObjectName(QStringLiteral("longRead"));
+        pool->setObjectName(name);
         pool->setMaxThreadCount(1);
-        pool->setExpiryTimeout(-1);
+        pool->setExpiryTimeout(expiryMs);
     }
     return pool;
+}
+
+QThreadPool* longReadPool()
+{
+    static QPointer<QThreadPool> pool;
+    return singleThreadPool(pool, QStringLiteral("longRead"), -1);
 }

@@ -2,6 +2,7 @@
 
 #include <QFutureWatcher>
 #include <QObject>
+#include <QPointer>
 #include <QPromise>
 #include <QThreadPool>
 
@@ -14,6 +15,10 @@
 // one its predecessor had just freed, and was read into ~100 MB of fresh pages at about twice the
 // time, the process growing with each load. The thread is kept for the same reason.
 QThreadPool* longReadPool();
+
+// A pool of one thread under the application, made on first use and again under a new application;
+// its thread ends after `expiryMs` idle (-1: kept). Each caller keeps its own `pool`.
+QThreadPool* singleThreadPool(QPointer<QThreadPool>& pool, const QString& name, int expiryMs);
 
 // Runs `work` on a pool thread and hands its value to `then` on the context's thread, in one move,
 // unless the context died first: a long read that would hold the GUI thread. `work` must touch

@@ -253,7 +253,6 @@ private:
     // the amount quoted for it (-1 when none was) and when it went out (invalid while none is unknown).
     Q_PROPERTY(
         qint64 zelRetailUnknownAmountCents READ zelRetailUnknownAmountCents NOTIFY zelRetailPaymentUnknownChanged)
-    Q_PROPERTY(QDateTime zelRetailUnknownStartedAt READ zelRetailUnknownStartedAt NOTIFY zelRetailPaymentUnknownChanged)
     // When it went out on the backend's clock face, as the code payment's unknown outcome is told;
     // empty while none is kept or its time is not known.
     Q_PROPERTY(

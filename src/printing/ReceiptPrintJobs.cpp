@@ -1,13 +1,13 @@
 #include "ReceiptPrintJobs.h"
 
+#include "core/PooledWork.h"
+
 #include "PdfFolderPrintService.h"
 #include "PrintingLogging.h"
 #include "SystemPrintService.h"
 #include "platform/PlatformFactory.h"
 #include "settings/SettingsRecord.h"
 
-#include <QCoreApplication>
-#include <QMutex>
 #include <QPointer>
 #include <QThreadPool>
 
@@ -28,15 +28,8 @@ std::unique_ptr<PrintService> makeReceiptPrinter(const QString& printerName, int
 
 QThreadPool* receiptPrintPool()
 {
-    static QMutex mutex;
     static QPointer<QThreadPool> pool;
-    const QMutexLocker locker(&mutex);
-    if (!pool) {
-        pool = new QThreadPool(QCoreApplication::instance());
-        pool->setMaxThreadCount(1);
-        pool->setExpiryTimeout(30000);
-    }
-    return pool;
+    return singleThreadPool(pool, QStringLiteral("receiptPrint"), 30000);
 }
 
 bool submitReceiptPrintJob(PrintService* printService, const SettingsRecord& settings, const QString& script,
